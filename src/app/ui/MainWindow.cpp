@@ -1,0 +1,27 @@
+#include "app/ui/MainWindow.h"
+
+#include <QLabel>
+#include <QTabWidget>
+#include <QVBoxLayout>
+
+namespace bv {
+
+TMainForm::TMainForm(QWidget* parent) : QMainWindow(parent) {
+  setWindowTitle(QStringLiteral("Brisvane"));
+  setObjectName(QStringLiteral("QuillfenResizerMainForm"));
+  pages_ = new QTabWidget(this);
+  for (const char* caption : {"Batch Convert", "Batch Rename"}) {
+    auto* page = new QWidget(pages_);
+    auto* layout = new QVBoxLayout(page);
+    auto* label = new QLabel(QStringLiteral("%1 — the page's controls are being built.")
+                                 .arg(QString::fromLatin1(caption)),
+                             page);
+    label->setAlignment(Qt::AlignCenter);
+    layout->addWidget(label);
+    pages_->addTab(page, QString::fromLatin1(caption));
+  }
+  setCentralWidget(pages_);
+  resize(900, 640);
+}
+
+}  // namespace bv

@@ -1,0 +1,16 @@
+#include <QApplication>
+#include <QLocale>
+
+#include "app/ui/MainWindow.h"
+
+int main(int argc, char** argv) {
+  // Numbers are written and read with "." as decimal separator everywhere.
+  QLocale::setDefault(QLocale::c());
+  QApplication app(argc, argv);
+  QApplication::setApplicationName(QStringLiteral("Brisvane"));
+  QApplication::setOrganizationName(QStringLiteral("Quillfen"));
+  QApplication::setApplicationVersion(QStringLiteral(BRISVANE_VERSION));
+  bv::TMainForm window;
+  window.show();
+  return app.exec();
+}

@@ -1,0 +1,37 @@
+#include <QFileInfo>
+#include <cstdio>
+
+#include "cli/Commands.h"
+#include "imaging/ImageIO.h"
+
+namespace bv::cli {
+
+// Prints one line per file: format, size, DPI, alpha and the Exif orientation.
+int CmdInfo(const QStringList& args) {
+  QStringList files;
+  for (const QString& a : args) {
+    if (a.startsWith(QLatin1String("--"))) return UsageError(QStringLiteral("unknown option '%1'").arg(a));
+    files << a;
+  }
+  if (files.isEmpty()) return UsageError(QStringLiteral("info needs at least one FILE"));
+  int status = 0;
+  for (const QString& f : files) {
+    Image img;
+    std::string err;
+    LoadOptions opt;
+    const bool ok = QFileInfo(f).suffix().compare(QLatin1String("psd"), Qt::CaseInsensitive) == 0
+                        ? LoadPsdImage(f.toStdString(), img, &err)
+                        : LoadImage(f.toStdString(), img, opt, &err);
+    if (!ok) {
+      std::printf("%s: error: %s\n", qPrintable(f), err.c_str());
+      status = 1;
+      continue;
+    }
+    std::printf("%s: %s, %d x %d, %g x %g dpi, alpha %s, orientation %d\n", qPrintable(f),
+                FileTypeName(img.params.fileType), img.width(), img.height(), img.params.dpiX,
+                img.params.dpiY, img.hasAlpha() ? "yes" : "no", img.params.meta.orientation);
+  }
+  return status;
+}
+
+}  // namespace bv::cli

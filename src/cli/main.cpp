@@ -1,0 +1,58 @@
+#include <QGuiApplication>
+#include <QLocale>
+#include <cstdio>
+#include <cstdlib>
+
+#include "cli/Commands.h"
+
+namespace {
+
+const char* kUsage =
+    "Usage:\n"
+    "  brisvane-cli convert -o DIR [-f jpg|bmp|gif|png|jp2|tif] [--flat] [--rename PATTERN]\n"
+    "                       [--start N] [--continuous] [--ext-case lower|upper]\n"
+    "                       [--overwrite ask|yes|no] [--no-keep-date] [--options FILE.ccf]\n"
+    "                       [--settings FILE.db] [--set NAME=VALUE]... [--sort KEY]\n"
+    "                       [--jobs N] [--report FILE.csv|FILE.json] [--quiet] PATH...\n"
+    "  brisvane-cli rename  --pattern P [--start N] [--continuous]\n"
+    "                       [--ext-case nochange|lower|upper] [--sort KEY] [--dry-run] [--yes] PATH...\n"
+    "  brisvane-cli options defaults -o FILE.ccf | show FILE.ccf | from-text FILE.txt -o FILE.ccf\n"
+    "  brisvane-cli settings show FILE.db | defaults -o FILE.db\n"
+    "  brisvane-cli info [--text TEMPLATE] FILE...\n"
+    "  brisvane-cli --help | --version\n";
+
+}  // namespace
+
+namespace bv::cli {
+
+int UsageError(const QString& message) {
+  std::fprintf(stderr, "brisvane-cli: %s\n%s", qPrintable(message), kUsage);
+  return 2;
+}
+
+}  // namespace bv::cli
+
+int main(int argc, char** argv) {
+  // Text drawing needs a GUI application; the offscreen platform works without a display.
+  if (!std::getenv("QT_QPA_PLATFORM")) setenv("QT_QPA_PLATFORM", "offscreen", 1);
+  QLocale::setDefault(QLocale::c());
+  QGuiApplication app(argc, argv);
+  QStringList args = app.arguments();
+  args.removeFirst();
+  if (args.isEmpty()) return bv::cli::UsageError(QStringLiteral("no command given"));
+  const QString cmd = args.takeFirst();
+  if (cmd == QLatin1String("--help") || cmd == QLatin1String("-h") || cmd == QLatin1String("help")) {
+    std::fputs(kUsage, stdout);
+    return 0;
+  }
+  if (cmd == QLatin1String("--version")) {
+    std::printf("brisvane-cli %s\n", BRISVANE_VERSION);
+    return 0;
+  }
+  if (cmd == QLatin1String("info")) return bv::cli::CmdInfo(args);
+  if (cmd == QLatin1String("convert")) return bv::cli::CmdConvert(args);
+  if (cmd == QLatin1String("rename")) return bv::cli::CmdRename(args);
+  if (cmd == QLatin1String("options")) return bv::cli::CmdOptions(args);
+  if (cmd == QLatin1String("settings")) return bv::cli::CmdSettings(args);
+  return bv::cli::UsageError(QStringLiteral("unknown command '%1'").arg(cmd));
+}

@@ -1,0 +1,100 @@
+#include "imaging/Image.h"
+
+#include <new>
+
+namespace bv {
+
+const char* FileTypeName(FileType t) {
+  switch (t) {
+    case FileType::Unknown: return "unknown";
+    case FileType::TIFF: return "TIFF";
+    case FileType::GIF: return "GIF";
+    case FileType::JPEG: return "JPEG";
+    case FileType::PCX: return "PCX";
+    case FileType::BMP: return "BMP";
+    case FileType::ICO: return "ICO";
+    case FileType::CUR: return "CUR";
+    case FileType::PNG: return "PNG";
+    case FileType::WMF: return "WMF";
+    case FileType::EMF: return "EMF";
+    case FileType::TGA: return "TGA";
+    case FileType::PXM: return "PXM";
+    case FileType::JP2: return "JPEG 2000";
+    case FileType::J2K: return "J2K";
+    case FileType::PSD: return "PSD";
+  }
+  return "unknown";
+}
+
+bool Image::allocate(int width, int height, bool withAlpha) {
+  clearPixels();
+  if (width <= 0 || height <= 0 || width > ImageLimits::kMaxSide || height > ImageLimits::kMaxSide)
+    return false;
+  const std::int64_t pixels = std::int64_t(width) * std::int64_t(height);
+  if (pixels > ImageLimits::kMaxPixels) return false;
+  try {
+    pixels_.assign(std::size_t(pixels) * 3, 0);
+    if (withAlpha) alpha_.assign(std::size_t(pixels), 255);
+  } catch (const std::bad_alloc&) {
+    clearPixels();
+    return false;
+  }
+  width_ = width;
+  height_ = height;
+  return true;
+}
+
+void Image::clearPixels() {
+  std::vector<std::uint8_t>().swap(pixels_);
+  std::vector<std::uint8_t>().swap(alpha_);
+  width_ = height_ = 0;
+}
+
+void Image::reset() {
+  clearPixels();
+  params = IOParams{};
+  background = clWhite;
+}
+
+bool Image::addAlpha() {
+  if (hasAlpha() || isEmpty()) return !isEmpty();
+  try {
+    alpha_.assign(std::size_t(width_) * std::size_t(height_), 255);
+  } catch (const std::bad_alloc&) {
+    return false;
+  }
+  return true;
+}
+
+void Image::removeAlpha() { std::vector<std::uint8_t>().swap(alpha_); }
+
+void Image::blendAlphaOnto(Color backgroundColor) {
+  if (!hasAlpha()) return;
+  const int br = ColorRed(backgroundColor), bg = ColorGreen(backgroundColor),
+            bb = ColorBlue(backgroundColor);
+  const std::size_t n = std::size_t(width_) * std::size_t(height_);
+  std::uint8_t* p = pixels_.data();
+  const std::uint8_t* a = alpha_.data();
+  for (std::size_t i = 0; i < n; ++i, p += 3) {
+    const int al = a[i];
+    p[0] = BlendChannel(p[0], br, al);
+    p[1] = BlendChannel(p[1], bg, al);
+    p[2] = BlendChannel(p[2], bb, al);
+  }
+  removeAlpha();
+}
+
+bool Image::alphaUsed() const {
+  for (std::uint8_t v : alpha_)
+    if (v != 255) return true;
+  return false;
+}
+
+void Image::swapPixels(Image& other) {
+  pixels_.swap(other.pixels_);
+  alpha_.swap(other.alpha_);
+  std::swap(width_, other.width_);
+  std::swap(height_, other.height_);
+}
+
+}  // namespace bv

@@ -1,0 +1,53 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "imaging/Image.h"
+
+namespace bv {
+
+struct LoadOptions {
+  // Turn JPEG and TIFF images upright by their orientation tag.
+  bool autoOrient = true;
+  // When > 1, a JPEG may be decoded at 1/2, 1/4 or 1/8 size as long as the result stays at
+  // least (minWidth x minHeight); the reported size stays the file's real one.
+  int minWidth = 0;
+  int minHeight = 0;
+};
+
+// Detects the format from the first bytes of the content (never from the extension).
+FileType DetectFormat(const std::uint8_t* data, std::size_t size);
+FileType DetectFileFormat(const std::string& path);
+
+// Reads a whole file into memory; false (with a message) when it cannot be read.
+bool ReadFileBytes(const std::string& path, std::vector<std::uint8_t>& out, std::string* error);
+
+// Loads an image: detects the format from content, decodes it, applies orientation for JPEG and
+// TIFF and the alpha rules per input type (TGA and BMP: alpha dropped; WMF: blended onto white
+// and dropped; others keep it). On failure the image is empty, params.fileType is Unknown and
+// error says why.
+bool LoadImage(const std::string& path, Image& img, const LoadOptions& opt = {},
+               std::string* error = nullptr);
+bool LoadImageFromMemory(const std::uint8_t* data, std::size_t size, Image& img,
+                         const LoadOptions& opt = {}, std::string* error = nullptr);
+// A ".PSD" file goes through the general picture loader path: read as PSD, tagged PSD.
+bool LoadPsdImage(const std::string& path, Image& img, std::string* error = nullptr);
+
+// Encodes with the writer of the given format, using img.params for its settings.
+bool EncodeImage(const Image& img, OutputFormat fmt, std::vector<std::uint8_t>& out,
+                 std::string* error = nullptr);
+// Encodes, writes to a temporary file beside the target and renames it into place; a failure
+// leaves any existing target untouched.
+bool SaveImage(const Image& img, OutputFormat fmt, const std::string& path,
+               std::string* error = nullptr);
+// Writes bytes to a temporary file beside the target, flushes and renames it into place.
+bool WriteFileAtomically(const std::string& path, const std::uint8_t* data, std::size_t size,
+                         std::string* error = nullptr);
+
+// Turns a stored image upright for orientation value o (1..8; other values: unchanged).
+void ApplyOrientation(Image& img, int orientation);
+
+}  // namespace bv

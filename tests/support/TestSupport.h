@@ -1,0 +1,16 @@
+#pragma once
+
+#include <QTemporaryDir>
+#include <string>
+
+#include "imaging/Image.h"
+
+namespace bv::test {
+
+// A gradient test image with distinct corners, so that any flip or turn is visible.
+Image MakeGradient(int width, int height, bool withAlpha = false);
+
+// Runs brisvane-cli with arguments; returns its exit status and collects stdout/stderr.
+int RunCli(const QStringList& args, QString* out = nullptr, QString* err = nullptr);
+
+}  // namespace bv::test
