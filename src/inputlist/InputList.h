@@ -1,9 +1,14 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 #include <cstdint>
 #include <memory>
 #include <vector>
+
+#include "inputlist/ExtensionList.h"
+#include "inputlist/InputListInterfaces.h"
+#include "inputlist/SortKey.h"
 
 namespace bv {
 
@@ -23,5 +28,88 @@ struct TInputNode {
   TInputNode* parent = nullptr;
   std::vector<std::unique_ptr<TInputNode>> children;
 };
+
+// The Input List of a page: an ordered tree of folder and file nodes with its counts, the
+// accepted extension list and the chosen sort key. Runs walk it depth-first in tree order.
+class TInputList {
+ public:
+  std::vector<std::unique_ptr<TInputNode>>& topLevel() { return topLevel_; }
+  const std::vector<std::unique_ptr<TInputNode>>& topLevel() const { return topLevel_; }
+
+  // Numbers of file nodes and of folder nodes at all depths.
+  int fileCount() const { return fileCount_; }
+  int folderCount() const { return folderCount_; }
+  bool empty() const { return topLevel_.empty(); }
+
+  // Adds files and folders as the last children of target (nullptr: the top level), folders
+  // expanded recursively with the accepted extensions; paths that name nothing are skipped.
+  // Explicit files are not checked against the accepted extensions. Returns false when
+  // ConfirmDuplicates cancelled the addition (nothing added). A null question answers Yes.
+  // `added`, when given, receives the nodes made for the paths themselves. A cancel in the
+  // progress stops after the current path and skips the re-sort by `sortKey`.
+  bool AddPathsToInputList(const QStringList& paths, TInputNode* target = nullptr,
+                           IDuplicateQuestion* question = nullptr,
+                           IProgressSink* progress = nullptr,
+                           std::vector<TInputNode*>* added = nullptr);
+
+  // Fills a folder node from disk, recursively: sub-folders first, then accepted files,
+  // each group in natural order of the upper-cased full paths. Hidden files are included.
+  void ExpandFolderNode(TInputNode* node, IProgressSink* progress = nullptr);
+
+  // Asks about names of `paths` already present among target's children (the top level for
+  // nullptr): Yes and Yes to All delete the old node, No drops the path, Cancel returns
+  // false having changed nothing. Names compare without regard to case.
+  bool ConfirmDuplicates(TInputNode* target, QStringList& paths, IDuplicateQuestion* question);
+
+  // Deletes a node with its subtree; the counts drop by the subtree's nodes.
+  void Remove(TInputNode* node);
+  // Deletes several nodes; nodes inside another listed node go with it.
+  void Remove(const std::vector<TInputNode*>& nodes);
+  void Clear();
+
+  // Adds a folder node named "New Folder" (or "New Folder(1)", ... when taken) as the last
+  // child of target (nullptr: top level, a file: its parent) and returns it.
+  TInputNode* CreateFolder(TInputNode* target);
+
+  // Only folder nodes may be renamed in place.
+  static bool CanRenameInPlace(const TInputNode* node);
+  // Renames a folder node in place; false (name unchanged) when refused, see the message.
+  bool RenameFolderNode(TInputNode* node, const QString& newName);
+
+  // The folder that receives an addition when `selected` is the selected node.
+  static TInputNode* TargetFor(TInputNode* selected);
+
+  // Calls f for every node in depth-first tree order.
+  template <class F>
+  void ForEachNode(F&& f) const {
+    for (const auto& n : topLevel_) VisitNode(n.get(), f);
+  }
+
+  ExtensionList acceptedExtensions;
+  // The key that additions re-sort by; NoSort leaves the order as added.
+  SortKey sortKey = SortKey::NoSort;
+  // Set whenever a node is added, deleted or renamed in place.
+  bool changed = false;
+
+ private:
+  template <class F>
+  static void VisitNode(TInputNode* n, F& f) {
+    f(n);
+    for (const auto& c : n->children) VisitNode(c.get(), f);
+  }
+
+  std::vector<std::unique_ptr<TInputNode>>& SiblingsOf(TInputNode* parent);
+  TInputNode* AppendNode(TInputNode* parent, TMyFileObject record);
+  void DeleteNode(TInputNode* node);
+  void ExpandFolder(TInputNode* node, IProgressSink* progress, QStringList& chain);
+
+  std::vector<std::unique_ptr<TInputNode>> topLevel_;
+  int fileCount_ = 0;
+  int folderCount_ = 0;
+};
+
+inline constexpr const char* kNameChangeFailedMessage =
+    "Name failed to change. It cannot contain \"/\" \"\\\", it must be unque and its file "
+    "extension cannot be changed.";
 
 }  // namespace bv

@@ -1,0 +1,161 @@
+#include "inputlist/Sorting.h"
+
+#include <algorithm>
+
+#include "inputlist/FileDateTaken.h"
+#include "inputlist/FileNames.h"
+#include "inputlist/NaturalCompare.h"
+
+namespace bv {
+
+namespace {
+
+struct KeyInfo {
+  SortKey key;
+  const char* text;
+  const char* word;
+};
+
+constexpr KeyInfo kKeys[] = {
+    {SortKey::NoSort, "No Sort", "none"},
+    {SortKey::Name, "Name", "name"},
+    {SortKey::Size, "Size", "size"},
+    {SortKey::DateTaken, "Date Taken", "date"},
+    {SortKey::Type, "Type", "type"},
+    {SortKey::NameDesc, "(Name)", "name-desc"},
+    {SortKey::SizeDesc, "(Size)", "size-desc"},
+    {SortKey::DateTakenDesc, "(Date Taken)", "date-desc"},
+    {SortKey::TypeDesc, "(Type)", "type-desc"},
+};
+
+bool IsDateKey(SortKey key) { return key == SortKey::DateTaken || key == SortKey::DateTakenDesc; }
+
+// Walks one level: recurses into folders as they come, gathers the file nodes, then deals
+// the sorted records back into the positions files held. False when cancelled.
+bool SortLevel(std::vector<std::unique_ptr<TInputNode>>& level, SortKey key,
+               IProgressSink* progress, int fileCount, int& processed) {
+  std::vector<std::size_t> positions;
+  std::vector<std::unique_ptr<TInputNode>> files;
+  for (std::size_t i = 0; i < level.size(); ++i) {
+    TInputNode* node = level[i].get();
+    if (node->data.isFolder) {
+      if (!SortLevel(node->children, key, progress, fileCount, processed)) return false;
+      continue;
+    }
+    positions.push_back(i);
+    TMyFileObject& record = node->data;
+    if (IsDateKey(key) && !(record.dateTaken > 0)) {
+      if (IsExistingFile(record.fullPath)) record.dateTaken = FileDateTaken(record.fullPath);
+      if (!(record.dateTaken > 0)) record.dateTaken = record.modified;
+    }
+    ++processed;
+    if (progress != nullptr) {
+      progress->Pump();
+      if (fileCount > 0) progress->SetPercent(processed * 100 / fileCount);
+      if (progress->Cancelled()) return false;
+    }
+  }
+  if (positions.size() < 2) return true;
+
+  for (std::size_t pos : positions) files.push_back(std::move(level[pos]));
+  std::stable_sort(files.begin(), files.end(), [key](const auto& a, const auto& b) {
+    return CompareRecords(key, a->data, b->data) < 0;
+  });
+  for (std::size_t i = 0; i < positions.size(); ++i) level[positions[i]] = std::move(files[i]);
+  return true;
+}
+
+int Sign(std::int64_t v) { return v < 0 ? -1 : (v > 0 ? 1 : 0); }
+
+}  // namespace
+
+int CompareByName(const TMyFileObject& a, const TMyFileObject& b) {
+  return NaturalCompare(a.fullPath.toUpper(), b.fullPath.toUpper());
+}
+
+int CompareBySize(const TMyFileObject& a, const TMyFileObject& b) {
+  // Sizes are compared as 64-bit values: a 32-bit difference overflows for large files.
+  const int r = Sign(a.size - b.size);
+  return r != 0 ? r : CompareByName(a, b);
+}
+
+int CompareByDateTaken(const TMyFileObject& a, const TMyFileObject& b) {
+  if (a.dateTaken > b.dateTaken) return 1;
+  if (a.dateTaken < b.dateTaken) return -1;
+  return CompareByName(a, b);
+}
+
+int CompareByType(const TMyFileObject& a, const TMyFileObject& b) {
+  const int r = NaturalCompare((ExtensionOf(a.fullPath) + a.fullPath).toUpper(),
+                               (ExtensionOf(b.fullPath) + b.fullPath).toUpper());
+  return r != 0 ? r : CompareByName(a, b);
+}
+
+int CompareRecords(SortKey key, const TMyFileObject& a, const TMyFileObject& b) {
+  switch (key) {
+    case SortKey::NoSort: return 0;
+    case SortKey::Name: return CompareByName(a, b);
+    case SortKey::Size: return CompareBySize(a, b);
+    case SortKey::DateTaken: return CompareByDateTaken(a, b);
+    case SortKey::Type: return CompareByType(a, b);
+    case SortKey::NameDesc: return CompareByName(b, a);
+    case SortKey::SizeDesc: return CompareBySize(b, a);
+    case SortKey::DateTakenDesc: return CompareByDateTaken(b, a);
+    case SortKey::TypeDesc: return CompareByType(b, a);
+  }
+  return 0;
+}
+
+bool SortInputList(TInputList& list, SortKey key, IProgressSink* progress) {
+  if (list.fileCount() <= 0 || key == SortKey::NoSort) return true;
+  if (progress != nullptr) {
+    progress->Begin(QStringLiteral("Sorting files by ") + SortKeyText(key));
+    progress->Pump();
+    progress->Pump();
+  }
+  int processed = 0;
+  const bool done = SortLevel(list.topLevel(), key, progress, list.fileCount(), processed);
+  if (progress != nullptr) progress->SetPercent(100);
+  return done;
+}
+
+QString SortKeyText(SortKey key) {
+  for (const KeyInfo& k : kKeys) {
+    if (k.key == key) return QString::fromLatin1(k.text);
+  }
+  return QString();
+}
+
+QStringList SortKeyTexts() {
+  QStringList texts;
+  for (const KeyInfo& k : kKeys) texts.append(QString::fromLatin1(k.text));
+  return texts;
+}
+
+std::optional<SortKey> SortKeyFromIndex(int index) {
+  if (index < 0 || index > 8) return std::nullopt;
+  return static_cast<SortKey>(index);
+}
+
+std::optional<SortKey> ParseSortKey(const QString& word) {
+  const QString w = word.trimmed();
+  for (const KeyInfo& k : kKeys) {
+    if (w.compare(QLatin1String(k.word), Qt::CaseInsensitive) == 0 ||
+        w.compare(QLatin1String(k.text), Qt::CaseInsensitive) == 0) {
+      return k.key;
+    }
+  }
+  bool ok = false;
+  const int index = w.toInt(&ok);
+  if (ok && w.size() == 1) return SortKeyFromIndex(index);
+  return std::nullopt;
+}
+
+QString SortKeyWord(SortKey key) {
+  for (const KeyInfo& k : kKeys) {
+    if (k.key == key) return QString::fromLatin1(k.word);
+  }
+  return QString();
+}
+
+}  // namespace bv
