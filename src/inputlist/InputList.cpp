@@ -70,6 +70,20 @@ void TInputList::DeleteNode(TInputNode* node) {
   changed = true;
 }
 
+QStringList TInputList::FilterDroppedPaths(const QStringList& names) const {
+  QStringList folders;
+  QStringList files;
+  for (const QString& name : names) {
+    if (QFileInfo(name).isDir()) folders.append(name);
+    else if (acceptedExtensions.acceptsFile(name)) files.append(name);
+  }
+  return folders + files;
+}
+
+QString TInputList::FileCountText() const {
+  return QString::number(fileCount_) + QStringLiteral(" Files");
+}
+
 TInputNode* TInputList::TargetFor(TInputNode* selected) {
   if (selected == nullptr) return nullptr;
   return selected->data.isFolder ? selected : selected->parent;

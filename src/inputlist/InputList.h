@@ -76,6 +76,13 @@ class TInputList {
   // Renames a folder node in place; false (name unchanged) when refused, see the message.
   bool RenameFolderNode(TInputNode* node, const QString& newName);
 
+  // The paths of an external drop that are to be added: first the existing folders, then the
+  // other names whose extension is accepted, each group in drop order.
+  QStringList FilterDroppedPaths(const QStringList& names) const;
+
+  // The count label: the file count followed by " Files".
+  QString FileCountText() const;
+
   // The folder that receives an addition when `selected` is the selected node.
   static TInputNode* TargetFor(TInputNode* selected);
 

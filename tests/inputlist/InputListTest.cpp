@@ -274,6 +274,26 @@ TEST_F(InputListTest, FileNodesCannotBeRenamedInPlace) {
   EXPECT_FALSE(list.RenameFolderNode(file, "g.jpg"));
 }
 
+TEST_F(InputListTest, DropsTakeFoldersFirstThenAcceptedFiles) {
+  QDir().mkpath(Path("dropped"));
+  TInputList list;
+  const QStringList names = {Path("a.psd"), Path("b.JPG"), Path("dropped"), Path("c.tga")};
+  EXPECT_EQ(list.FilterDroppedPaths(names),
+            (QStringList{Path("dropped"), Path("b.JPG"), Path("c.tga")}));
+  EXPECT_EQ(list.FileCountText(), "0 Files");
+}
+
+TEST_F(InputListTest, ForEachNodeWalksDepthFirstInTreeOrder) {
+  WriteFile(Path("T/S/a.jpg"));
+  WriteFile(Path("T/b.jpg"));
+  TInputList list;
+  ASSERT_TRUE(list.AddPathsToInputList({Path("T"), WriteFile(Path("c.jpg"))}));
+  QStringList visited;
+  list.ForEachNode([&](TInputNode* n) { visited.append(n->data.displayName); });
+  EXPECT_EQ(visited, (QStringList{"T", "S", "a.jpg", "b.jpg", "c.jpg"}));
+  EXPECT_EQ(list.FileCountText(), "3 Files");
+}
+
 TEST(ExtensionList, DefaultsAndMaskParsing) {
   ExtensionList list;
   EXPECT_EQ(list.entries().size(), 12);

@@ -147,6 +147,10 @@ TEST(FileNameHelpers, Table) {
     EXPECT_EQ(ExtensionOf(r.path), r.ext) << r.path;
     EXPECT_EQ(ParentFolderName(r.path), r.parent) << r.path;
   }
+  EXPECT_TRUE(IsExistingFile("/etc/hostname") || IsExistingFile("/etc/passwd"));
+  EXPECT_FALSE(IsExistingFile("/dev/null"));  // a device is no file
+  EXPECT_FALSE(IsExistingFile("/tmp"));       // nor is a folder
+  EXPECT_FALSE(IsExistingFile(""));
   EXPECT_EQ(DisplayNameFor("/"), "/");
   EXPECT_EQ(DisplayNameFor("/a/b/"), "b");
   EXPECT_EQ(DisplayNameFor("/a/b.jpg"), "b.jpg");
