@@ -23,8 +23,21 @@ void CountSubtree(const TInputNode* node, int& folders, int& files) {
   for (const auto& c : node->children) CountSubtree(c.get(), folders, files);
 }
 
-bool ByUpperPath(const TMyFileObject& a, const TMyFileObject& b) {
-  return NaturalCompare(a.fullPath.toUpper(), b.fullPath.toUpper()) < 0;
+// A record with its sort key, the upper-cased full path as UTF-8, computed once.
+struct KeyedRecord {
+  QByteArray key;
+  TMyFileObject record;
+};
+
+KeyedRecord Keyed(TMyFileObject record) {
+  QByteArray key = record.fullPath.toUpper().toUtf8();
+  return {std::move(key), std::move(record)};
+}
+
+void SortByUpperPath(std::vector<KeyedRecord>& records) {
+  std::stable_sort(records.begin(), records.end(), [](const auto& a, const auto& b) {
+    return NaturalCompareBytes(a.key, b.key) < 0;
+  });
 }
 
 QString WithTrailingSlash(const QString& path) {
@@ -159,35 +172,35 @@ void TInputList::ExpandFolder(TInputNode* node, IProgressSink* progress, QString
   const QFileInfoList entries =
       dir.entryInfoList(QDir::Dirs | QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot,
                         QDir::NoSort);
-  std::vector<TMyFileObject> folders;
-  std::vector<TMyFileObject> files;
+  std::vector<KeyedRecord> folders;
+  std::vector<KeyedRecord> files;
   for (const QFileInfo& entry : entries) {
     TMyFileObject record;
     record.fullPath = folder + entry.fileName();
     record.displayName = entry.fileName();
     if (entry.isDir()) {
       record.isFolder = true;
-      folders.push_back(std::move(record));
+      folders.push_back(Keyed(std::move(record)));
     } else if (entry.isFile() && acceptedExtensions.acceptsFile(entry.fileName())) {
       record.size = entry.size();
       record.modified = ToDelphiDateTime(entry.lastModified());
-      files.push_back(std::move(record));
+      files.push_back(Keyed(std::move(record)));
     }
   }
-  std::stable_sort(folders.begin(), folders.end(), ByUpperPath);
-  std::stable_sort(files.begin(), files.end(), ByUpperPath);
+  SortByUpperPath(folders);
+  SortByUpperPath(files);
 
   chain.append(canonical);
-  for (auto& record : folders) {
+  for (auto& keyed : folders) {
     if (progress != nullptr && progress->Cancelled()) break;
-    TInputNode* child = AppendNode(node, std::move(record));
+    TInputNode* child = AppendNode(node, std::move(keyed.record));
     ExpandFolder(child, progress, chain);
     ++folderCount_;
   }
   chain.removeLast();
-  for (auto& record : files) {
+  for (auto& keyed : files) {
     if (progress != nullptr && progress->Cancelled()) break;
-    AppendNode(node, std::move(record));
+    AppendNode(node, std::move(keyed.record));
     ++fileCount_;
   }
 }

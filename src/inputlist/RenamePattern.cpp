@@ -31,8 +31,11 @@ QString ExpandRenamePattern(const QString& inputPath, const QString& pattern,
   QString s = pattern;
 
   if (IsExistingFile(inputPath)) {
-    const QString stamp = FormatDateTimeDigits(FileDateTaken(inputPath));
     s.replace(QLatin1String("*"), BaseNameOf(inputPath));
+    // The date is read only when a token can still use it; the result is the same.
+    const QString stamp = s.contains(QLatin1Char('$'))
+                              ? FormatDateTimeDigits(FileDateTaken(inputPath))
+                              : QString();
     s.replace(QLatin1String("$Y"), stamp.mid(0, 4), Qt::CaseInsensitive);
     s.replace(QLatin1String("$M"), stamp.mid(4, 2), Qt::CaseInsensitive);
     s.replace(QLatin1String("$D"), stamp.mid(6, 2), Qt::CaseInsensitive);

@@ -189,6 +189,18 @@ TEST_F(InputListTest, YesToAllAnswersLaterConflictsWithoutAsking) {
   for (const auto& n : list.topLevel()) EXPECT_TRUE(n->data.fullPath.contains("/new/"));
 }
 
+TEST_F(InputListTest, OnlyTheTargetLevelIsCheckedAndEqualNamesInOneAdditionPass) {
+  WriteFile(Path("F/x.jpg"));
+  const QString one = WriteFile(Path("one/x.jpg"));
+  const QString two = WriteFile(Path("two/x.jpg"));
+  TInputList list;
+  ASSERT_TRUE(list.AddPathsToInputList({Path("F")}));
+  test::ScriptedQuestion question({});
+  ASSERT_TRUE(list.AddPathsToInputList({one, two}, nullptr, &question));
+  EXPECT_TRUE(question.asked.isEmpty());
+  EXPECT_EQ(Names(list.topLevel()), (QStringList{"F", "x.jpg", "x.jpg"}));
+}
+
 TEST_F(InputListTest, FolderAndFileOfTheSameNameCollideAndNullQuestionReplaces) {
   WriteFile(Path("p/photos/a.jpg"));
   const QString file = WriteFile(Path("q/PHOTOS"));
