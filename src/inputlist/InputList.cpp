@@ -108,10 +108,7 @@ bool TInputList::AddPathsToInputList(const QStringList& paths, TInputNode* targe
   if (target != nullptr && !target->data.isFolder) target = target->parent;
   QStringList list = paths;
   if (!ConfirmDuplicates(target, list, question)) return false;
-  if (list.isEmpty()) {
-    if (progress != nullptr) progress->SetPercent(100);
-    return true;
-  }
+  if (list.isEmpty()) return true;
 
   if (progress != nullptr) {
     progress->Begin(QStringLiteral("Adding to Input List ..."));
