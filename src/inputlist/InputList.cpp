@@ -18,8 +18,10 @@ namespace {
 
 // Counts the folder and file nodes of a subtree, the root included.
 void CountSubtree(const TInputNode* node, int& folders, int& files) {
-  if (node->data.isFolder) ++folders;
-  else ++files;
+  if (node->data.isFolder)
+    ++folders;
+  else
+    ++files;
   for (const auto& c : node->children) CountSubtree(c.get(), folders, files);
 }
 
@@ -87,8 +89,10 @@ QStringList TInputList::FilterDroppedPaths(const QStringList& names) const {
   QStringList folders;
   QStringList files;
   for (const QString& name : names) {
-    if (QFileInfo(name).isDir()) folders.append(name);
-    else if (acceptedExtensions.acceptsFile(name)) files.append(name);
+    if (QFileInfo(name).isDir())
+      folders.append(name);
+    else if (acceptedExtensions.acceptsFile(name))
+      files.append(name);
   }
   return folders + files;
 }
@@ -166,9 +170,8 @@ void TInputList::ExpandFolder(TInputNode* node, IProgressSink* progress, QString
   if (progress != nullptr) progress->Pump();
 
   const QDir dir(folder);
-  const QFileInfoList entries =
-      dir.entryInfoList(QDir::Dirs | QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot,
-                        QDir::NoSort);
+  const QFileInfoList entries = dir.entryInfoList(
+      QDir::Dirs | QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot, QDir::NoSort);
   std::vector<KeyedRecord> folders;
   std::vector<KeyedRecord> files;
   for (const QFileInfo& entry : entries) {
@@ -299,8 +302,7 @@ bool TInputList::RenameFolderNode(TInputNode* node, const QString& newName) {
   if (!CanRenameInPlace(node)) return false;
   if (TrimControls(newName).isEmpty()) return false;
   if (newName.contains(QLatin1Char('/')) || newName.contains(QLatin1Char('\\'))) return false;
-  if (ExtensionOf(newName).compare(ExtensionOf(node->data.displayName), Qt::CaseInsensitive) !=
-      0) {
+  if (ExtensionOf(newName).compare(ExtensionOf(node->data.displayName), Qt::CaseInsensitive) != 0) {
     return false;
   }
   for (const auto& sibling : SiblingsOf(node->parent)) {

@@ -30,8 +30,8 @@ TEST_F(InputListTest, FolderIsExpandedRecursivelyInNaturalOrderWithCounts) {
 
   TInputList list;
   ASSERT_TRUE(list.AddPathsToInputList({Path("A")}));
-  EXPECT_EQ(Outline(list), (QStringList{"A/", "  B/", "  C/", "    x.png", "  1.jpg", "  2.jpg",
-                                        "  10.jpg"}));
+  EXPECT_EQ(Outline(list),
+            (QStringList{"A/", "  B/", "  C/", "    x.png", "  1.jpg", "  2.jpg", "  10.jpg"}));
   EXPECT_EQ(list.folderCount(), 3);
   EXPECT_EQ(list.fileCount(), 4);
 
@@ -72,8 +72,8 @@ TEST_F(InputListTest, ExplicitFilesIgnoreTheExtensionListAndMissingPathsAreSkipp
   const QString txt = WriteFile(Path("notes.txt"));
   TInputList list;
   std::vector<TInputNode*> added;
-  ASSERT_TRUE(list.AddPathsToInputList({psd, Path("missing.jpg"), txt}, nullptr, nullptr,
-                                       nullptr, &added));
+  ASSERT_TRUE(
+      list.AddPathsToInputList({psd, Path("missing.jpg"), txt}, nullptr, nullptr, nullptr, &added));
   EXPECT_EQ(Names(list.topLevel()), (QStringList{"x.psd", "notes.txt"}));
   EXPECT_EQ(list.fileCount(), 2);
   ASSERT_EQ(added.size(), 2u);
@@ -151,13 +151,21 @@ TEST_F(InputListTest, DuplicateAnswers) {
   const QString fresh = Path("two/z.jpg");
 
   const DuplicateRow rows[] = {
-      {{DuplicateAnswer::No}, true, {"x.jpg", "y.jpg", "z.jpg"},
+      {{DuplicateAnswer::No},
+       true,
+       {"x.jpg", "y.jpg", "z.jpg"},
        "No keeps the old node and skips the new path"},
-      {{DuplicateAnswer::Yes}, true, {"y.jpg", "X.JPG", "z.jpg"},
+      {{DuplicateAnswer::Yes},
+       true,
+       {"y.jpg", "X.JPG", "z.jpg"},
        "Yes deletes the old node and appends the new one"},
-      {{DuplicateAnswer::YesToAll}, true, {"y.jpg", "X.JPG", "z.jpg"},
+      {{DuplicateAnswer::YesToAll},
+       true,
+       {"y.jpg", "X.JPG", "z.jpg"},
        "Yes to All replaces like Yes"},
-      {{DuplicateAnswer::Cancel}, false, {"x.jpg", "y.jpg"},
+      {{DuplicateAnswer::Cancel},
+       false,
+       {"x.jpg", "y.jpg"},
        "Cancel aborts the whole addition, paths without conflict included"},
   };
   for (const DuplicateRow& row : rows) {
@@ -168,8 +176,7 @@ TEST_F(InputListTest, DuplicateAnswers) {
         << row.rule;
     EXPECT_EQ(Names(list.topLevel()), row.names) << row.rule;
     EXPECT_EQ(list.fileCount(), row.names.size()) << row.rule;
-    EXPECT_EQ(question.asked,
-              QStringList{"\"X.JPG\" is already in the Input List, replace ?"})
+    EXPECT_EQ(question.asked, QStringList{"\"X.JPG\" is already in the Input List, replace ?"})
         << row.rule;
   }
 }
@@ -239,8 +246,7 @@ TEST(InputListModel, CreateFolderPicksTheFirstFreeName) {
   list.CreateFolder(nullptr);
   list.CreateFolder(nullptr);
   TInputNode* third = list.CreateFolder(nullptr);
-  EXPECT_EQ(Names(list.topLevel()),
-            (QStringList{"New Folder", "New Folder(1)", "New Folder(2)"}));
+  EXPECT_EQ(Names(list.topLevel()), (QStringList{"New Folder", "New Folder(1)", "New Folder(2)"}));
   EXPECT_EQ(third->data.fullPath, "New Folder(2)");
   EXPECT_EQ(list.folderCount(), 3);
   // Inside a folder the names are counted afresh.

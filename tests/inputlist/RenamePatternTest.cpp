@@ -93,9 +93,9 @@ TEST_F(RenamePatternTest, Table) {
   };
   for (const PatternRow& row : rows) {
     int counter = row.counterBefore;
-    const QString name = ExpandRenamePattern(Path(row.file), QString::fromUtf8(row.pattern),
-                                             counter, QString::fromUtf8(row.extension),
-                                             row.extCase);
+    const QString name =
+        ExpandRenamePattern(Path(row.file), QString::fromUtf8(row.pattern), counter,
+                            QString::fromUtf8(row.extension), row.extCase);
     EXPECT_EQ(counter, row.counterBefore + 1) << row.rule;
     if (row.expected[0] == '\0') {
       // "$D" from the base name became the day of the file's last-write time.

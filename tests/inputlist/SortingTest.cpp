@@ -21,7 +21,9 @@ TMyFileObject Rec(const char* path, std::int64_t size = 0, double taken = 0) {
   return r;
 }
 
-int Sign(int v) { return v < 0 ? -1 : (v > 0 ? 1 : 0); }
+int Sign(int v) {
+  return v < 0 ? -1 : (v > 0 ? 1 : 0);
+}
 
 struct ComparatorRow {
   SortKey key;
@@ -59,8 +61,8 @@ TEST(SortComparators, Table) {
 }
 
 TEST(SortKeys, WordsTextsAndIndexes) {
-  EXPECT_EQ(SortKeyTexts(), (QStringList{"No Sort", "Name", "Size", "Date Taken", "Type",
-                                         "(Name)", "(Size)", "(Date Taken)", "(Type)"}));
+  EXPECT_EQ(SortKeyTexts(), (QStringList{"No Sort", "Name", "Size", "Date Taken", "Type", "(Name)",
+                                         "(Size)", "(Date Taken)", "(Type)"}));
   for (int i = 0; i <= 8; ++i) {
     const SortKey key = *SortKeyFromIndex(i);
     EXPECT_EQ(static_cast<int>(key), i);
@@ -88,9 +90,9 @@ TEST_F(SortInputListTest, FilesMoveOnlyAmongFilePositionsAndFoldersStay) {
   WriteFile(Path("F/G/a.jpg"));
   QDir().mkpath(Path("E"));
   TInputList list;
-  ASSERT_TRUE(list.AddPathsToInputList(
-      {WriteFile(Path("m.jpg")), Path("F"), WriteFile(Path("a.jpg")), Path("E"),
-       WriteFile(Path("z.jpg"))}));
+  ASSERT_TRUE(
+      list.AddPathsToInputList({WriteFile(Path("m.jpg")), Path("F"), WriteFile(Path("a.jpg")),
+                                Path("E"), WriteFile(Path("z.jpg"))}));
 
   ASSERT_TRUE(SortInputList(list, SortKey::NameDesc));
   EXPECT_EQ(Names(list.topLevel()), (QStringList{"z.jpg", "F", "m.jpg", "E", "a.jpg"}));
@@ -106,8 +108,8 @@ TEST_F(SortInputListTest, FilesMoveOnlyAmongFilePositionsAndFoldersStay) {
 
 TEST_F(SortInputListTest, SizeTiesFallBackToName) {
   TInputList list;
-  ASSERT_TRUE(list.AddPathsToInputList({WriteFile(Path("b.jpg"), 10), WriteFile(Path("c.jpg"), 5),
-                                        WriteFile(Path("a.jpg"), 10)}));
+  ASSERT_TRUE(list.AddPathsToInputList(
+      {WriteFile(Path("b.jpg"), 10), WriteFile(Path("c.jpg"), 5), WriteFile(Path("a.jpg"), 10)}));
   SortInputList(list, SortKey::Size);
   EXPECT_EQ(Names(list.topLevel()), (QStringList{"c.jpg", "a.jpg", "b.jpg"}));
   SortInputList(list, SortKey::SizeDesc);
