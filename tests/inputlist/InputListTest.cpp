@@ -124,6 +124,19 @@ TEST_F(InputListTest, CancelStopsAfterTheCurrentPathAndKeepsWhatWasAdded) {
   EXPECT_EQ(progress.percents.back(), 100);
 }
 
+TEST_F(InputListTest, CancelDuringExpansionKeepsWhatTheFolderHasSoFar) {
+  WriteFile(Path("P/1.jpg"));
+  WriteFile(Path("P/2.jpg"));
+  WriteFile(Path("P/3.jpg"));
+  const QString later = WriteFile(Path("later.jpg"));
+  TInputList list;
+  test::FakeProgress progress(1);  // the second file of the folder sees the cancel
+  ASSERT_TRUE(list.AddPathsToInputList({Path("P"), later}, nullptr, nullptr, &progress));
+  EXPECT_EQ(Outline(list), (QStringList{"P/", "  1.jpg"}));
+  EXPECT_EQ(list.fileCount(), 1);
+  EXPECT_EQ(list.folderCount(), 1);
+}
+
 TEST_F(InputListTest, AdditionResortsByTheChosenKey) {
   const QString a = WriteFile(Path("a.jpg"));
   const QString b = WriteFile(Path("b.jpg"));
