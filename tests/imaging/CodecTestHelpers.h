@@ -53,7 +53,7 @@ void ExpectRobust(const std::vector<std::uint8_t>& file, Reader read, std::size_
     if (!ok) {
       EXPECT_TRUE(img.isEmpty()) << "prefix " << n;
       EXPECT_FALSE(err.empty()) << "prefix " << n;
-    } else if (n + tolerableTail < file.size()) {
+    } else if (file.size() - n > tolerableTail) {
       ADD_FAILURE() << "truncated to " << n << " of " << file.size() << " bytes was accepted";
     }
   }

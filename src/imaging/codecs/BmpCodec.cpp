@@ -306,7 +306,11 @@ bool ReadBmp(const std::uint8_t* data, std::size_t size, Image& img, std::string
   img.clearPixels();
   BmpHeader h;
   std::size_t paletteAt = 0;
-  if (!data || !ParseHeader(data, size, h, paletteAt, error)) return false;
+  if (!data) {
+    error = "not a BMP file";
+    return false;
+  }
+  if (!ParseHeader(data, size, h, paletteAt, error)) return false;
 
   const bool rle8 = h.compression == kBiRle8, rle4 = h.compression == kBiRle4;
   const bool bitfields = h.compression == kBiBitfields || h.compression == kBiAlphaBitfields;
