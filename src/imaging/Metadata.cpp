@@ -52,7 +52,15 @@ void CollectTags(const Exiv2::ExifData& data, ExifTags& tags) {
                          type != Exiv2::comment && type != Exiv2::undefined;
     if (numeric) {
       const long n = std::min<long>(d.count(), 64);
-      for (long i = 0; i < n; ++i) v.numbers.push_back(double(d.toFloat(i)));
+      const bool rational = type == Exiv2::unsignedRational || type == Exiv2::signedRational;
+      for (long i = 0; i < n; ++i) {
+        if (rational) {
+          const Exiv2::Rational r = d.toRational(i);
+          v.numbers.push_back(r.second ? double(r.first) / double(r.second) : 0.0);
+        } else {
+          v.numbers.push_back(double(d.toFloat(i)));
+        }
+      }
     }
     tags.values[d.key()] = std::move(v);
   }
@@ -293,7 +301,7 @@ bool SaveJpegKeepingExif(const Image& img, const std::string& inputPath,
 
 bool PatchJfifDensity(const std::string& file, int xdpi, int ydpi) {
   QFile f(QString::fromStdString(file));
-  if (!f.open(QIODevice::ReadWrite)) return false;
+  if (!f.open(QIODevice::ReadWrite | QIODevice::ExistingOnly)) return false;
   const QByteArray head = f.read(50);
   const int k = head.indexOf(QByteArray("JFIF\0", 5));
   if (k < 0) return true;
