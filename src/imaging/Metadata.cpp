@@ -66,11 +66,10 @@ void CollectTags(const Exiv2::ExifData& data, ExifTags& tags) {
   }
 }
 
-// The Exif data of a file; false when it cannot be read. Caller holds the lock.
+// The Exif data of a file; false when it cannot be read. Caller holds the lock. The library
+// reads only the metadata segments, not the whole file.
 bool ReadFileMetadata(const std::string& path, Exiv2::ExifData& exif, Exiv2::IptcData* iptc) {
-  std::vector<std::uint8_t> bytes;
-  if (!ReadFileBytes(path, bytes, nullptr) || bytes.empty()) return false;
-  Exiv2::Image::AutoPtr image = Exiv2::ImageFactory::open(bytes.data(), long(bytes.size()));
+  Exiv2::Image::AutoPtr image = Exiv2::ImageFactory::open(path);
   if (!image.get()) return false;
   image->readMetadata();
   exif = image->exifData();
@@ -160,6 +159,12 @@ int QualityOfTable(const int natural[64], bool luminance) {
 }
 
 }  // namespace
+
+std::unique_lock<std::mutex> LockExifLibrary() {
+  std::unique_lock<std::mutex> lock(ExivMutex());
+  InitExiv();
+  return lock;
+}
 
 std::string ExifTags::text(const std::string& key) const {
   auto it = values.find(key);

@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <map>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -53,6 +54,11 @@ struct ExifTags {
   // Canon maker note (the raw code of Exif.CanonCs.ISOSpeed); 0 when neither is there.
   int isoSpeed() const;
 };
+
+// Code elsewhere that calls the Exif library directly holds this lock for the whole call: the
+// library keeps global state and is not safe to use from several threads at once. The first
+// call also initialises the library.
+std::unique_lock<std::mutex> LockExifLibrary();
 
 // Reads the Exif block of an image file (any format the Exif library knows). False when the file
 // cannot be read or has no Exif data.
