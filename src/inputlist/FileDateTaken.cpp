@@ -3,8 +3,8 @@
 #include <QFile>
 #include <QFileInfo>
 #include <exiv2/exiv2.hpp>
-#include <mutex>
 
+#include "imaging/Metadata.h"
 #include "inputlist/DateTimeValue.h"
 #include "inputlist/FileNames.h"
 
@@ -12,15 +12,10 @@ namespace bv {
 
 namespace {
 
-// The Exif library keeps global state that is not safe to use from several threads at once.
-std::mutex& ExifMutex() {
-  static std::mutex mutex;
-  return mutex;
-}
-
 // The Exif date of a JPEG: DateTimeOriginal when the tag is present, else DateTimeDigitized.
 double ExifDateOf(const QString& path) {
-  std::lock_guard<std::mutex> lock(ExifMutex());
+  // The Exif library's global state is shared with the codecs: hold their one lock.
+  const auto lock = LockExifLibrary();
   try {
     auto image = Exiv2::ImageFactory::open(QFile::encodeName(path).toStdString());
     if (image.get() == nullptr) return 0;
