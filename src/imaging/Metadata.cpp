@@ -1,0 +1,342 @@
+#include "imaging/Metadata.h"
+
+// The Exif library's 0.27 headers still name std::auto_ptr.
+#pragma GCC diagnostic ignored "-Wdeprecated-declarations"
+#include <exiv2/exiv2.hpp>
+
+#include <QFile>
+#include <cmath>
+#include <cstring>
+#include <mutex>
+
+#include "imaging/ImageIO.h"
+#include "imaging/codecs/Codecs.h"
+
+namespace bv {
+
+namespace {
+
+// The Exif library keeps global state (tag tables, XMP parser); all calls into it go through
+// this lock.
+std::mutex& ExivMutex() {
+  static std::mutex m;
+  return m;
+}
+
+void InitExiv() {
+  static std::once_flag once;
+  std::call_once(once, [] {
+    Exiv2::XmpParser::initialize();
+    Exiv2::LogMsg::setLevel(Exiv2::LogMsg::mute);
+  });
+}
+
+constexpr std::size_t kMaxTextLength = 1024;
+
+void CollectTags(const Exiv2::ExifData& data, ExifTags& tags) {
+  tags.values.clear();
+  for (const Exiv2::Exifdatum& d : data) {
+    const Exiv2::TypeId type = d.typeId();
+    // Opaque blobs (maker notes, thumbnails) are of no use as text.
+    if ((type == Exiv2::undefined || type == Exiv2::unsignedByte) && d.size() > 256) continue;
+    ExifValue v;
+    v.text = d.toString();
+    if (v.text.size() > kMaxTextLength) v.text.resize(kMaxTextLength);
+    try {
+      v.printed = d.print(&data);
+    } catch (...) {
+      v.printed = v.text;
+    }
+    if (v.printed.size() > kMaxTextLength) v.printed.resize(kMaxTextLength);
+    const bool numeric = type != Exiv2::asciiString && type != Exiv2::string &&
+                         type != Exiv2::comment && type != Exiv2::undefined;
+    if (numeric) {
+      const long n = std::min<long>(d.count(), 64);
+      const bool rational = type == Exiv2::unsignedRational || type == Exiv2::signedRational;
+      for (long i = 0; i < n; ++i) {
+        if (rational) {
+          const Exiv2::Rational r = d.toRational(i);
+          v.numbers.push_back(r.second ? double(r.first) / double(r.second) : 0.0);
+        } else {
+          v.numbers.push_back(double(d.toFloat(i)));
+        }
+      }
+    }
+    tags.values[d.key()] = std::move(v);
+  }
+}
+
+// The Exif data of a file; false when it cannot be read. Caller holds the lock. The library
+// reads only the metadata segments, not the whole file.
+bool ReadFileMetadata(const std::string& path, Exiv2::ExifData& exif, Exiv2::IptcData* iptc) {
+  Exiv2::Image::AutoPtr image = Exiv2::ImageFactory::open(path);
+  if (!image.get()) return false;
+  image->readMetadata();
+  exif = image->exifData();
+  if (iptc) *iptc = image->iptcData();
+  return true;
+}
+
+void SetRational(Exiv2::ExifData& exif, const char* key, int value) {
+  exif[key] = Exiv2::URational(std::uint32_t(std::max(value, 0)), 1);
+}
+
+// Sets X/YResolution (unit inch) and, where the block has them and they differ, the pixel
+// dimensions.
+void PatchResolutionAndSize(Exiv2::ExifData& exif, int xdpi, int ydpi, long width, long height) {
+  SetRational(exif, "Exif.Image.XResolution", xdpi);
+  SetRational(exif, "Exif.Image.YResolution", ydpi);
+  exif["Exif.Image.ResolutionUnit"] = std::uint16_t(2);
+  const std::pair<const char*, long> dims[] = {{"Exif.Photo.PixelXDimension", width},
+                                               {"Exif.Photo.PixelYDimension", height}};
+  for (const auto& [key, value] : dims) {
+    auto it = exif.findKey(Exiv2::ExifKey(key));
+    if (it == exif.end() || value <= 0 || it->toLong() == value) continue;
+    if (it->typeId() == Exiv2::unsignedShort && value <= 0xFFFF)
+      it->setValue(std::to_string(value));
+    else
+      *it = std::uint32_t(value);
+  }
+}
+
+// Inserts Exif (and optionally IPTC) data into an encoded JPEG in memory. Caller holds the lock.
+bool InsertMetadata(std::vector<std::uint8_t>& jpeg, const Exiv2::ExifData& exif,
+                    const Exiv2::IptcData* iptc) {
+  Exiv2::Image::AutoPtr image = Exiv2::ImageFactory::open(jpeg.data(), long(jpeg.size()));
+  if (!image.get()) return false;
+  image->readMetadata();
+  image->setExifData(exif);
+  if (iptc && !iptc->empty()) image->setIptcData(*iptc);
+  image->writeMetadata();
+  Exiv2::BasicIo& io = image->io();
+  if (io.open() != 0) return false;
+  const long size = long(io.size());
+  std::vector<std::uint8_t> result(std::size_t(std::max(size, 0L)));
+  io.seek(0, Exiv2::BasicIo::beg);
+  const long got = io.read(result.data(), size);
+  io.close();
+  if (got != size || size < 4) return false;
+  jpeg.swap(result);
+  return true;
+}
+
+// The standard quantisation tables (natural order) that encoders scale by quality.
+constexpr int kStdLuminance[64] = {
+    16, 11, 10, 16, 24,  40,  51,  61,  12, 12, 14, 19, 26,  58,  60,  55,
+    14, 13, 16, 24, 40,  57,  69,  56,  14, 17, 22, 29, 51,  87,  80,  62,
+    18, 22, 37, 56, 68,  109, 103, 77,  24, 35, 55, 64, 81,  104, 113, 92,
+    49, 64, 78, 87, 103, 121, 120, 101, 72, 92, 95, 98, 112, 100, 103, 99};
+constexpr int kStdChrominance[64] = {
+    17, 18, 24, 47, 99, 99, 99, 99, 18, 21, 26, 66, 99, 99, 99, 99,
+    24, 26, 56, 99, 99, 99, 99, 99, 47, 66, 99, 99, 99, 99, 99, 99,
+    99, 99, 99, 99, 99, 99, 99, 99, 99, 99, 99, 99, 99, 99, 99, 99,
+    99, 99, 99, 99, 99, 99, 99, 99, 99, 99, 99, 99, 99, 99, 99, 99};
+// Position in natural order of the k-th coefficient of a DQT table (stored in zigzag order).
+constexpr int kZigzag[64] = {
+    0,  1,  8,  16, 9,  2,  3,  10, 17, 24, 32, 25, 18, 11, 4,  5,
+    12, 19, 26, 33, 40, 48, 41, 34, 27, 20, 13, 6,  7,  14, 21, 28,
+    35, 42, 49, 56, 57, 50, 43, 36, 29, 22, 15, 23, 30, 37, 44, 51,
+    58, 59, 52, 45, 38, 31, 39, 46, 53, 60, 61, 54, 47, 55, 62, 63};
+
+// The quality 1..100 whose scaled standard table is closest to the given one.
+int QualityOfTable(const int natural[64], bool luminance) {
+  const int* ref = luminance ? kStdLuminance : kStdChrominance;
+  int best = 0;
+  double bestError = 0;
+  for (int q = 1; q <= 100; ++q) {
+    const int scale = q < 50 ? 5000 / q : 200 - 2 * q;
+    double error = 0;
+    for (int i = 0; i < 64; ++i) {
+      const int v = std::clamp((ref[i] * scale + 50) / 100, 1, 255);
+      error += std::abs(v - natural[i]);
+    }
+    if (best == 0 || error <= bestError) {  // ties go to the higher quality
+      best = q;
+      bestError = error;
+    }
+  }
+  return best;
+}
+
+}  // namespace
+
+std::unique_lock<std::mutex> LockExifLibrary() {
+  std::unique_lock<std::mutex> lock(ExivMutex());
+  InitExiv();
+  return lock;
+}
+
+std::string ExifTags::text(const std::string& key) const {
+  auto it = values.find(key);
+  return it == values.end() ? std::string() : it->second.text;
+}
+
+bool ExifTags::number(const std::string& key, double& value) const {
+  auto it = values.find(key);
+  if (it == values.end() || it->second.numbers.empty() || !std::isfinite(it->second.numbers[0]))
+    return false;
+  value = it->second.numbers[0];
+  return true;
+}
+
+double ExifTags::numberOr(const std::string& key, double fallback) const {
+  double v = 0;
+  return number(key, v) ? v : fallback;
+}
+
+int ExifTags::isoSpeed() const {
+  const double iso = numberOr("Exif.Photo.ISOSpeedRatings", 0);
+  if (iso > 0) return int(iso);
+  const double canon = numberOr("Exif.CanonCs.ISOSpeed", 0);
+  return canon > 0 ? int(canon) : 0;
+}
+
+bool ReadExifTags(const std::string& path, ExifTags& tags) {
+  tags.values.clear();
+  std::lock_guard<std::mutex> lock(ExivMutex());
+  try {
+    InitExiv();
+    Exiv2::ExifData exif;
+    if (!ReadFileMetadata(path, exif, nullptr) || exif.empty()) return false;
+    CollectTags(exif, tags);
+    return !tags.empty();
+  } catch (...) {
+    tags.values.clear();
+    return false;
+  }
+}
+
+bool ReadExifTags(const std::vector<std::uint8_t>& block, ExifTags& tags) {
+  tags.values.clear();
+  if (block.size() < 8) return false;
+  std::lock_guard<std::mutex> lock(ExivMutex());
+  try {
+    InitExiv();
+    Exiv2::ExifData exif;
+    Exiv2::ExifParser::decode(exif, block.data(), std::uint32_t(block.size()));
+    CollectTags(exif, tags);
+    return !tags.empty();
+  } catch (...) {
+    tags.values.clear();
+    return false;
+  }
+}
+
+int EstimateJpegQuality(const std::uint8_t* d, std::size_t n) {
+  if (!d || n < 4 || d[0] != 0xFF || d[1] != 0xD8) return 0;
+  long sum = 0;
+  int count = 0;
+  std::size_t at = 2;
+  while (at + 4 <= n) {
+    if (d[at] != 0xFF) return 0;
+    const std::uint8_t marker = d[at + 1];
+    if (marker == 0xFF) {  // fill byte
+      ++at;
+      continue;
+    }
+    if (marker == 0xD9 || marker == 0xDA) break;  // tables come before the first scan
+    if (marker == 0x01 || (marker >= 0xD0 && marker <= 0xD7)) {
+      at += 2;
+      continue;
+    }
+    const std::size_t len = std::size_t((d[at + 2] << 8) | d[at + 3]);
+    if (len < 2 || at + 2 + len > n) break;
+    if (marker == 0xDB) {
+      std::size_t p = at + 4;
+      const std::size_t end = at + 2 + len;
+      while (p < end) {
+        const int precision = d[p] >> 4, id = d[p] & 0x0F;
+        const std::size_t bytes = precision ? 128 : 64;
+        if (p + 1 + bytes > end) break;
+        int natural[64];
+        for (int k = 0; k < 64; ++k)
+          natural[kZigzag[k]] = precision ? (d[p + 1 + 2 * k] << 8) | d[p + 2 + 2 * k] : d[p + 1 + k];
+        sum += QualityOfTable(natural, id == 0);
+        ++count;
+        p += 1 + bytes;
+      }
+    }
+    at += 2 + len;
+  }
+  return count ? int(sum / count) : 0;
+}
+
+bool SaveJpegWithoutExif(const Image& img, std::vector<std::uint8_t>& out, std::string& error) {
+  Image copy = img;
+  copy.params.meta.clear();
+  return codecs::WriteJpeg(copy, out, error);
+}
+
+bool SaveJpegKeepingExif(const Image& img, const std::string& inputPath,
+                         std::vector<std::uint8_t>& out, std::string& error) {
+  if (img.params.meta.exif.empty()) return codecs::WriteJpeg(img, out, error);
+  Image copy = img;
+  copy.params.meta.exif.clear();
+  copy.params.meta.orientation = 1;
+  if (!codecs::WriteJpeg(copy, out, error)) return false;
+  std::lock_guard<std::mutex> lock(ExivMutex());
+  try {
+    InitExiv();
+    Exiv2::ExifData exif;
+    Exiv2::IptcData iptc;
+    if (!ReadFileMetadata(inputPath, exif, &iptc)) {
+      error = "cannot read the Exif data of " + inputPath;
+      out.clear();
+      return false;
+    }
+    if (!exif.empty()) {
+      PatchResolutionAndSize(exif, int(std::lround(img.params.dpiX)),
+                             int(std::lround(img.params.dpiY)), img.width(), img.height());
+      exif["Exif.Image.Orientation"] = std::uint16_t(1);
+    }
+    if (!InsertMetadata(out, exif, &iptc)) {
+      error = "cannot insert the Exif data";
+      out.clear();
+      return false;
+    }
+    return true;
+  } catch (const std::exception& e) {
+    error = std::string("Exif error: ") + e.what();
+  } catch (...) {
+    error = "Exif error";
+  }
+  out.clear();
+  return false;
+}
+
+bool PatchJfifDensity(const std::string& file, int xdpi, int ydpi) {
+  QFile f(QString::fromStdString(file));
+  if (!f.open(QIODevice::ReadWrite | QIODevice::ExistingOnly)) return false;
+  const QByteArray head = f.read(50);
+  const int k = head.indexOf(QByteArray("JFIF\0", 5));
+  if (k < 0) return true;
+  const auto x = std::uint16_t(std::clamp(xdpi, 0, 65535));
+  const auto y = std::uint16_t(std::clamp(ydpi, 0, 65535));
+  const char bytes[5] = {1, char(x >> 8), char(x & 0xFF), char(y >> 8), char(y & 0xFF)};
+  if (!f.seek(k + 7) || f.write(bytes, 5) != 5) return false;
+  return f.flush();
+}
+
+bool PatchExifResolution(const std::string& source, const std::string& target, int xdpi, int ydpi) {
+  std::vector<std::uint8_t> bytes;
+  if (!ReadFileBytes(target, bytes, nullptr) || bytes.empty()) return false;
+  {
+    std::lock_guard<std::mutex> lock(ExivMutex());
+    try {
+      InitExiv();
+      Exiv2::ExifData exif;
+      if (!ReadFileMetadata(source, exif, nullptr)) return false;
+      if (exif.empty()) return true;
+      Exiv2::Image::AutoPtr probe = Exiv2::ImageFactory::open(bytes.data(), long(bytes.size()));
+      if (!probe.get() || probe->mimeType() != "image/jpeg") return false;
+      probe->readMetadata();
+      PatchResolutionAndSize(exif, xdpi, ydpi, long(probe->pixelWidth()), long(probe->pixelHeight()));
+      if (!InsertMetadata(bytes, exif, nullptr)) return false;
+    } catch (...) {
+      return false;
+    }
+  }
+  return WriteFileAtomically(target, bytes.data(), bytes.size(), nullptr);
+}
+
+}  // namespace bv

@@ -1,0 +1,92 @@
+#pragma once
+
+// Exif and IPTC services on top of the codecs: reading Exif tags, estimating a JPEG's quality,
+// writing a JPEG that keeps its source's Exif block, and patching the resolution of a JPEG file
+// that is already written. All functions are safe to call from several threads.
+
+#include <cstddef>
+#include <cstdint>
+#include <map>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "imaging/Image.h"
+
+namespace bv {
+
+// One Exif tag: its value as stored (rationals as "n/d"), its readable form, and its numeric
+// components (rationals divided out; empty for text).
+struct ExifValue {
+  std::string text;
+  std::string printed;
+  std::vector<double> numbers;
+};
+
+// The tags of an Exif block, keyed by their full names ("Exif.Image.Make",
+// "Exif.Photo.DateTimeOriginal", "Exif.CanonCs.ISOSpeed", ...), maker-note tags included.
+struct ExifTags {
+  std::map<std::string, ExifValue> values;
+
+  bool empty() const { return values.empty(); }
+  bool has(const std::string& key) const { return values.count(key) != 0; }
+  // The stored text, or "" when absent.
+  std::string text(const std::string& key) const;
+  // The first numeric component; false when absent or not numeric.
+  bool number(const std::string& key, double& value) const;
+  double numberOr(const std::string& key, double fallback) const;
+
+  std::string make() const { return text("Exif.Image.Make"); }
+  std::string model() const { return text("Exif.Image.Model"); }
+  std::string software() const { return text("Exif.Image.Software"); }
+  std::string dateTime() const { return text("Exif.Image.DateTime"); }
+  std::string dateTimeOriginal() const { return text("Exif.Photo.DateTimeOriginal"); }
+  std::string dateTimeDigitized() const { return text("Exif.Photo.DateTimeDigitized"); }
+  double exposureTime() const { return numberOr("Exif.Photo.ExposureTime", 0); }
+  double fNumber() const { return numberOr("Exif.Photo.FNumber", 0); }
+  double focalLength() const { return numberOr("Exif.Photo.FocalLength", 0); }
+  int orientation() const { return int(numberOr("Exif.Image.Orientation", 0)); }
+  int pixelWidth() const { return int(numberOr("Exif.Photo.PixelXDimension", 0)); }
+  int pixelHeight() const { return int(numberOr("Exif.Photo.PixelYDimension", 0)); }
+  double xResolution() const { return numberOr("Exif.Image.XResolution", 0); }
+  double yResolution() const { return numberOr("Exif.Image.YResolution", 0); }
+  // Exif.Photo.ISOSpeedRatings (first value) when > 0, else the camera's ISO setting from a
+  // Canon maker note (the raw code of Exif.CanonCs.ISOSpeed); 0 when neither is there.
+  int isoSpeed() const;
+};
+
+// Code elsewhere that calls the Exif library directly holds this lock for the whole call: the
+// library keeps global state and is not safe to use from several threads at once. The first
+// call also initialises the library.
+std::unique_lock<std::mutex> LockExifLibrary();
+
+// Reads the Exif block of an image file (any format the Exif library knows). False when the file
+// cannot be read or has no Exif data.
+bool ReadExifTags(const std::string& path, ExifTags& tags);
+// Reads an Exif block as the readers store it (a TIFF structure without the "Exif\0\0" header).
+bool ReadExifTags(const std::vector<std::uint8_t>& exifBlock, ExifTags& tags);
+
+// The mean (integer) over the file's quantisation tables of the quality each table implies;
+// 0 when the data is not a JPEG or has no quantisation table.
+int EstimateJpegQuality(const std::uint8_t* data, std::size_t size);
+
+// Encodes img as JPEG. When img.params.meta.exif is empty this is the plain writer. Otherwise the
+// pixels are encoded without that block, and the Exif (and IPTC) data of the file at inputPath
+// is inserted with X/YResolution set to the image's dpi (unit inch), PixelX/YDimension set to
+// the image's size (when the block has them) and Orientation 1. False (with error) when the
+// encoding fails or the input's Exif cannot be read or inserted.
+bool SaveJpegKeepingExif(const Image& img, const std::string& inputPath,
+                         std::vector<std::uint8_t>& out, std::string& error);
+// Encodes img as JPEG with its geometry and encoding settings only: no metadata reaches the
+// output.
+bool SaveJpegWithoutExif(const Image& img, std::vector<std::uint8_t>& out, std::string& error);
+
+// Writes the density of the JFIF header in place (unit dots per inch); a file without "JFIF\0"
+// in its first 50 bytes is left unchanged. False only when the file cannot be opened or written.
+bool PatchJfifDensity(const std::string& file, int xdpi, int ydpi);
+// Takes the Exif block of source, sets its resolution (unit inch) and, when present, its pixel
+// dimensions to the size of target, and writes it into the JPEG target in place of the target's
+// own. True also when source has no Exif (nothing to do); false on any failure.
+bool PatchExifResolution(const std::string& source, const std::string& target, int xdpi, int ydpi);
+
+}  // namespace bv
