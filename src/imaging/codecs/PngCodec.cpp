@@ -1,16 +1,405 @@
+#include <png.h>
+
+#include <algorithm>
+#include <cmath>
+#include <csetjmp>
+#include <cstring>
+
+#include "imaging/Quantize.h"
 #include "imaging/codecs/Codecs.h"
 
 namespace bv::codecs {
 
-bool ReadPng(const std::uint8_t*, std::size_t, Image& img, std::string& error) {
-  img.clearPixels();
-  error = "Png reader not available";
-  return false;
+namespace {
+
+// Largest single chunk the reader accepts (text, ICC and the like); image data comes in many
+// IDAT chunks and is not affected.
+constexpr png_alloc_size_t kMaxChunkBytes = 64u * 1024u * 1024u;
+constexpr png_uint_32 kMaxAncillaryChunks = 1000;
+
+struct PngIo {
+  const std::uint8_t* data = nullptr;
+  std::size_t size = 0;
+  std::size_t pos = 0;
+  std::vector<std::uint8_t>* out = nullptr;
+  bool rowsDone = false;
+  char message[200] = {0};
+};
+
+void OnError(png_structp png, png_const_charp msg) {
+  auto* io = static_cast<PngIo*>(png_get_error_ptr(png));
+  if (io) {
+    std::strncpy(io->message, msg ? msg : "PNG error", sizeof(io->message) - 1);
+    io->message[sizeof(io->message) - 1] = 0;
+  }
+  png_longjmp(png, 1);
 }
 
-bool WritePng(const Image&, std::vector<std::uint8_t>&, std::string& error) {
-  error = "Png writer not available";
-  return false;
+void OnWarning(png_structp, png_const_charp) {}
+
+void ReadData(png_structp png, png_bytep dst, png_size_t len) {
+  auto* io = static_cast<PngIo*>(png_get_io_ptr(png));
+  if (len > io->size - io->pos) png_error(png, "truncated PNG data");
+  std::memcpy(dst, io->data + io->pos, len);
+  io->pos += len;
+}
+
+void WriteData(png_structp png, png_bytep src, png_size_t len) {
+  auto* io = static_cast<PngIo*>(png_get_io_ptr(png));
+  try {
+    io->out->insert(io->out->end(), src, src + len);
+  } catch (...) {
+    png_error(png, "out of memory");
+  }
+}
+
+void FlushData(png_structp) {}
+
+std::uint8_t To8Bit(png_uint_16 v, int bitDepth) {
+  switch (bitDepth) {
+    case 1: return v ? 255 : 0;
+    case 2: return std::uint8_t((v & 3) * 85);
+    case 4: return std::uint8_t((v & 15) * 17);
+    case 16: return std::uint8_t(v >> 8);
+    default: return std::uint8_t(v);
+  }
+}
+
+struct ReadState {
+  png_structp png = nullptr;
+  png_infop info = nullptr;
+  ~ReadState() {
+    if (png) png_destroy_read_struct(&png, info ? &info : nullptr, nullptr);
+  }
+};
+
+struct WriteState {
+  png_structp png = nullptr;
+  png_infop info = nullptr;
+  ~WriteState() {
+    if (png) png_destroy_write_struct(&png, info ? &info : nullptr);
+  }
+};
+
+// The file's own facts: depth as stored, resolution, background, comment.
+void ReadHeaderFacts(png_structp png, png_infop info, Image& img) {
+  const int colorType = png_get_color_type(png, info);
+  const int bitDepth = png_get_bit_depth(png, info);
+  IOParams& p = img.params;
+  p.fileType = FileType::PNG;
+  p.bitsPerSample = bitDepth;
+  switch (colorType) {
+    case PNG_COLOR_TYPE_GRAY:
+    case PNG_COLOR_TYPE_PALETTE: p.samplesPerPixel = 1; break;
+    case PNG_COLOR_TYPE_GRAY_ALPHA: p.samplesPerPixel = 2; break;
+    case PNG_COLOR_TYPE_RGB_ALPHA: p.samplesPerPixel = 4; break;
+    default: p.samplesPerPixel = 3; break;
+  }
+  p.png.interlaced = png_get_interlace_type(png, info) != PNG_INTERLACE_NONE;
+
+  png_uint_32 resX = 0, resY = 0;
+  int unit = 0;
+  if (png_get_pHYs(png, info, &resX, &resY, &unit) && unit == PNG_RESOLUTION_METER && resX > 0 &&
+      resY > 0) {
+    p.dpiX = double(resX) * 0.0254;
+    p.dpiY = double(resY) * 0.0254;
+  }
+
+  png_color_16p bkgd = nullptr;
+  if (png_get_bKGD(png, info, &bkgd) && bkgd) {
+    if (colorType == PNG_COLOR_TYPE_PALETTE) {
+      png_colorp pal = nullptr;
+      int count = 0;
+      if (png_get_PLTE(png, info, &pal, &count) && bkgd->index < count)
+        p.png.background = {pal[bkgd->index].red, pal[bkgd->index].green, pal[bkgd->index].blue};
+    } else if (colorType == PNG_COLOR_TYPE_GRAY || colorType == PNG_COLOR_TYPE_GRAY_ALPHA) {
+      const std::uint8_t g = To8Bit(bkgd->gray, bitDepth);
+      p.png.background = {g, g, g};
+    } else {
+      p.png.background = {To8Bit(bkgd->red, bitDepth), To8Bit(bkgd->green, bitDepth),
+                          To8Bit(bkgd->blue, bitDepth)};
+    }
+  }
+
+}
+
+void ReadComment(png_structp png, png_infop info, Image& img) {
+  png_textp text = nullptr;
+  int numText = 0;
+  if (png_get_text(png, info, &text, &numText) <= 0) return;
+  for (int i = 0; i < numText; ++i)
+    if (text[i].key && std::strcmp(text[i].key, "Comment") == 0 && text[i].text) {
+      img.params.meta.comment.assign(
+          text[i].text, text[i].text_length ? text[i].text_length : std::strlen(text[i].text));
+      return;
+    }
+}
+
+bool DecodePng(PngIo& io, ReadState& st, Image& img, std::vector<std::uint8_t>& buffer,
+               std::vector<png_bytep>& rows) {
+  // Damage after the last image row (a cut-off end chunk) still leaves a complete picture.
+  if (setjmp(png_jmpbuf(st.png))) return io.rowsDone;
+  png_set_user_limits(st.png, png_uint_32(ImageLimits::kMaxSide),
+                      png_uint_32(ImageLimits::kMaxSide));
+  png_set_chunk_malloc_max(st.png, kMaxChunkBytes);
+  png_set_chunk_cache_max(st.png, kMaxAncillaryChunks);
+  png_set_read_fn(st.png, &io, ReadData);
+  png_read_info(st.png, st.info);
+
+  const png_uint_32 width = png_get_image_width(st.png, st.info);
+  const png_uint_32 height = png_get_image_height(st.png, st.info);
+  if (std::int64_t(width) * std::int64_t(height) > ImageLimits::kMaxPixels)
+    png_error(st.png, "image too large");
+  const int colorType = png_get_color_type(st.png, st.info);
+  const bool alpha = (colorType & PNG_COLOR_MASK_ALPHA) != 0 ||
+                     png_get_valid(st.png, st.info, PNG_INFO_tRNS) != 0;
+  ReadHeaderFacts(st.png, st.info, img);
+
+  png_set_expand(st.png);  // palette -> RGB, low-bit grey -> 8 bits, tRNS -> alpha
+  png_set_strip_16(st.png);
+  png_set_gray_to_rgb(st.png);
+  const int passes = png_set_interlace_handling(st.png);
+  png_read_update_info(st.png, st.info);
+  const std::size_t channels = png_get_channels(st.png, st.info);
+  if (channels != (alpha ? 4u : 3u) || png_get_bit_depth(st.png, st.info) != 8)
+    png_error(st.png, "unsupported PNG pixel layout");
+
+  if (!img.allocate(int(width), int(height), alpha)) png_error(st.png, "image too large");
+
+  if (!alpha) {
+    rows.resize(height);
+    for (png_uint_32 y = 0; y < height; ++y) rows[y] = img.row(int(y));
+    png_read_image(st.png, rows.data());
+  } else {
+    const std::size_t rowBytes = std::size_t(width) * 4;
+    // Interlaced images need the whole RGBA picture; others go row by row.
+    const std::size_t bufRows = passes > 1 ? height : 1;
+    buffer.resize(rowBytes * bufRows);
+    auto split = [&](png_uint_32 y, const std::uint8_t* src) {
+      std::uint8_t* dst = img.row(int(y));
+      std::uint8_t* a = img.alphaRow(int(y));
+      for (png_uint_32 x = 0; x < width; ++x, src += 4, dst += 3) {
+        dst[0] = src[0];
+        dst[1] = src[1];
+        dst[2] = src[2];
+        a[x] = src[3];
+      }
+    };
+    if (passes > 1) {
+      rows.resize(height);
+      for (png_uint_32 y = 0; y < height; ++y) rows[y] = buffer.data() + rowBytes * y;
+      png_read_image(st.png, rows.data());
+      for (png_uint_32 y = 0; y < height; ++y) split(y, rows[y]);
+    } else {
+      for (png_uint_32 y = 0; y < height; ++y) {
+        png_read_row(st.png, buffer.data(), nullptr);
+        split(y, buffer.data());
+      }
+    }
+  }
+  io.rowsDone = true;
+  png_read_end(st.png, st.info);
+  return true;
+}
+
+enum class PngLayout { Rgb, Palette, BlackWhite };
+
+// A palette image (indices already packed at bitDepth) or a true-colour image.
+bool EncodePng(PngIo& io, WriteState& st, const Image& img, PngLayout layout, int bitDepth,
+               const Palette& pal, int transparentIndex, std::vector<std::uint8_t>& packed,
+               std::vector<png_bytep>& rows, std::vector<std::uint8_t>& rgba) {
+  if (setjmp(png_jmpbuf(st.png))) return false;
+  png_set_write_fn(st.png, &io, WriteData, FlushData);
+  const IOParams& p = img.params;
+  const png_uint_32 w = png_uint_32(img.width()), h = png_uint_32(img.height());
+  const bool interlace = p.png.interlaced;
+  const bool withAlpha = layout == PngLayout::Rgb && img.hasAlpha();
+  const int colorType = layout == PngLayout::Rgb
+                            ? (withAlpha ? PNG_COLOR_TYPE_RGB_ALPHA : PNG_COLOR_TYPE_RGB)
+                            : PNG_COLOR_TYPE_PALETTE;
+  png_set_IHDR(st.png, st.info, w, h, bitDepth, colorType,
+               interlace ? PNG_INTERLACE_ADAM7 : PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
+               PNG_FILTER_TYPE_DEFAULT);
+  png_set_compression_level(st.png, std::clamp(p.png.compression, 0, 9));
+  int filter = PNG_FILTER_NONE;
+  if (layout == PngLayout::Rgb) {
+    if (p.png.filter == PngFilter::Sub) filter = PNG_FILTER_SUB;
+    else if (p.png.filter == PngFilter::Paeth) filter = PNG_FILTER_PAETH;
+  }
+  png_set_filter(st.png, PNG_FILTER_TYPE_BASE, filter);
+
+  png_color_16 bkgd{};
+  if (layout == PngLayout::Rgb) {
+    bkgd.red = p.png.background.r;
+    bkgd.green = p.png.background.g;
+    bkgd.blue = p.png.background.b;
+  } else {
+    std::vector<png_color> plte(pal.colors.size());
+    for (std::size_t i = 0; i < plte.size(); ++i)
+      plte[i] = {pal.colors[i].r, pal.colors[i].g, pal.colors[i].b};
+    png_set_PLTE(st.png, st.info, plte.data(), int(plte.size()));
+    if (transparentIndex >= 0) {
+      std::vector<png_byte> trns(std::size_t(transparentIndex) + 1, 255);
+      trns[std::size_t(transparentIndex)] = 0;
+      png_set_tRNS(st.png, st.info, trns.data(), int(trns.size()), nullptr);
+    }
+    // The nearest opaque palette entry stands for the background colour.
+    Palette opaque = pal;
+    if (transparentIndex >= 0) opaque.colors.resize(std::size_t(transparentIndex));
+    bkgd.index = png_byte(opaque.colors.empty() ? 0 : NearestPaletteIndex(opaque, p.png.background));
+  }
+  png_set_bKGD(st.png, st.info, &bkgd);
+
+  if (p.dpiX > 0 && p.dpiY > 0)
+    png_set_pHYs(st.png, st.info, png_uint_32(std::lround(p.dpiX / 0.0254)),
+                 png_uint_32(std::lround(p.dpiY / 0.0254)), PNG_RESOLUTION_METER);
+
+  const std::string& comment = p.meta.comment;
+  png_text text{};
+  if (!comment.empty() && comment.find('\0') == std::string::npos) {
+    text.compression = PNG_TEXT_COMPRESSION_NONE;
+    text.key = const_cast<png_charp>("Comment");
+    text.text = const_cast<png_charp>(comment.c_str());
+    text.text_length = comment.size();
+    png_set_text(st.png, st.info, &text, 1);
+  }
+
+  png_write_info(st.png, st.info);
+  rows.resize(h);
+  if (layout != PngLayout::Rgb) {
+    const std::size_t stride = (std::size_t(w) * std::size_t(bitDepth) + 7) / 8;
+    for (png_uint_32 y = 0; y < h; ++y) rows[y] = packed.data() + stride * y;
+  } else if (!withAlpha) {
+    for (png_uint_32 y = 0; y < h; ++y) rows[y] = const_cast<png_bytep>(img.row(int(y)));
+  } else {
+    rgba.resize(std::size_t(w) * 4 * h);
+    for (png_uint_32 y = 0; y < h; ++y) {
+      std::uint8_t* d = rgba.data() + std::size_t(w) * 4 * y;
+      const std::uint8_t* s = img.row(int(y));
+      const std::uint8_t* a = img.alphaRow(int(y));
+      for (png_uint_32 x = 0; x < w; ++x, d += 4, s += 3) {
+        d[0] = s[0];
+        d[1] = s[1];
+        d[2] = s[2];
+        d[3] = a[x];
+      }
+      rows[y] = rgba.data() + std::size_t(w) * 4 * y;
+    }
+  }
+  png_write_image(st.png, rows.data());
+  png_write_end(st.png, st.info);
+  return true;
+}
+
+// Packs one index per pixel into rows of bitDepth-bit samples, most significant bits first.
+void PackIndices(const std::vector<std::uint8_t>& idx, int w, int h, int bitDepth,
+                 std::vector<std::uint8_t>& out) {
+  const std::size_t stride = (std::size_t(w) * std::size_t(bitDepth) + 7) / 8;
+  out.assign(stride * std::size_t(h), 0);
+  const int perByte = 8 / bitDepth;
+  for (int y = 0; y < h; ++y) {
+    const std::uint8_t* s = idx.data() + std::size_t(y) * std::size_t(w);
+    std::uint8_t* d = out.data() + stride * std::size_t(y);
+    for (int x = 0; x < w; ++x) {
+      const int shift = 8 - bitDepth * (x % perByte + 1);
+      d[x / perByte] |= std::uint8_t(s[x] << shift);
+    }
+  }
+}
+
+}  // namespace
+
+bool ReadPng(const std::uint8_t* data, std::size_t size, Image& img, std::string& error) {
+  img.clearPixels();
+  if (!data || size < 8 || png_sig_cmp(data, 0, 8) != 0) {
+    error = "not a PNG file";
+    return false;
+  }
+  PngIo io;
+  io.data = data;
+  io.size = size;
+  ReadState st;
+  st.png = png_create_read_struct(PNG_LIBPNG_VER_STRING, &io, OnError, OnWarning);
+  if (st.png) st.info = png_create_info_struct(st.png);
+  if (!st.png || !st.info) {
+    error = "cannot initialise the PNG reader";
+    return false;
+  }
+  std::vector<std::uint8_t> buffer;
+  std::vector<png_bytep> rows;
+  if (!DecodePng(io, st, img, buffer, rows)) {
+    img.clearPixels();
+    error = io.message[0] ? io.message : "cannot decode PNG";
+    return false;
+  }
+  ReadComment(st.png, st.info, img);
+  return true;
+}
+
+bool WritePng(const Image& img, std::vector<std::uint8_t>& out, std::string& error) {
+  out.clear();
+  if (img.isEmpty()) {
+    error = "no image to write";
+    return false;
+  }
+  const IOParams& p = img.params;
+  PngLayout layout = PngLayout::Rgb;
+  int bitDepth = 8;
+  int colors = 256;
+  if (p.samplesPerPixel == 1) {
+    if (p.bitsPerSample == 1) {
+      layout = PngLayout::BlackWhite;
+      bitDepth = 1;
+      colors = 2;
+    } else {
+      layout = PngLayout::Palette;
+      if (p.bitsPerSample >= 2 && p.bitsPerSample < 8) {
+        colors = 1 << p.bitsPerSample;
+        bitDepth = p.bitsPerSample <= 2 ? 2 : p.bitsPerSample <= 4 ? 4 : 8;
+      }
+    }
+  }
+
+  Palette pal;
+  std::vector<std::uint8_t> indices;
+  int transparentIndex = -1;
+  if (layout == PngLayout::BlackWhite) {
+    pal = BlackWhitePalette();
+    MapToBlackWhite(img, indices);
+  } else if (layout == PngLayout::Palette) {
+    // Pixels with alpha below half become one fully transparent entry at the end.
+    const bool transparent = img.hasAlpha() && img.alphaUsed() && colors > 1;
+    pal = BuildPalette(img, transparent ? colors - 1 : colors);
+    MapToPalette(img, pal, indices);
+    if (transparent) {
+      transparentIndex = int(pal.colors.size());
+      pal.colors.push_back({0, 0, 0});
+      const std::uint8_t* a = img.alphaData();
+      for (std::size_t i = 0; i < indices.size(); ++i)
+        if (a[i] < 128) indices[i] = std::uint8_t(transparentIndex);
+    }
+  }
+  std::vector<std::uint8_t> packed;
+  if (layout != PngLayout::Rgb) PackIndices(indices, img.width(), img.height(), bitDepth, packed);
+  std::vector<std::uint8_t>().swap(indices);
+
+  PngIo io;
+  io.out = &out;
+  WriteState st;
+  st.png = png_create_write_struct(PNG_LIBPNG_VER_STRING, &io, OnError, OnWarning);
+  if (st.png) st.info = png_create_info_struct(st.png);
+  if (!st.png || !st.info) {
+    error = "cannot initialise the PNG writer";
+    return false;
+  }
+  std::vector<png_bytep> rows;
+  std::vector<std::uint8_t> rgba;
+  if (!EncodePng(io, st, img, layout, bitDepth, pal, transparentIndex, packed, rows, rgba)) {
+    out.clear();
+    error = io.message[0] ? io.message : "cannot encode PNG";
+    return false;
+  }
+  return true;
 }
 
 }  // namespace bv::codecs
