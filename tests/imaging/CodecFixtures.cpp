@@ -284,17 +284,9 @@ void WmfRecord(Bytes& b, int function, std::initializer_list<int> words) {
 
 }  // namespace
 
-Bytes MakeWmfRect(int width, int height, int l, int t, int r, int bt, Rgb colour) {
-  Bytes records;
-  WmfRecord(records, 0x020B, {0, 0});               // SetWindowOrg
-  WmfRecord(records, 0x020C, {height, width});      // SetWindowExt
-  WmfRecord(records, 0x02FA, {5, 0, 0, 0, 0});      // CreatePenIndirect: null pen
-  WmfRecord(records, 0x012D, {0});                  // SelectObject 0
-  WmfRecord(records, 0x02FC, {0, colour.r | (colour.g << 8), colour.b, 0});  // solid brush
-  WmfRecord(records, 0x012D, {1});                  // SelectObject 1
-  WmfRecord(records, 0x041B, {bt, r, t, l});        // Rectangle
-  WmfRecord(records, 0x0000, {});                   // EOF
+namespace {
 
+Bytes PlaceableWmf(int width, int height, const Bytes& records, int objects, int maxRecord) {
   Bytes b;
   PutLe32(b, 0x9AC6CDD7u);
   PutLe16(b, 0);
@@ -308,16 +300,42 @@ Bytes MakeWmfRect(int width, int height, int l, int t, int r, int bt, Rgb colour
   for (int i = 0; i < 20; i += 2) sum ^= std::uint16_t(b[std::size_t(i)] | (b[std::size_t(i) + 1] << 8));
   PutLe16(b, sum);
 
-  const std::uint32_t totalWords = 9 + std::uint32_t(records.size() / 2);
   PutLe16(b, 1);
   PutLe16(b, 9);
   PutLe16(b, 0x0300);
-  PutLe32(b, totalWords);
-  PutLe16(b, 2);  // objects
-  PutLe32(b, 8);  // largest record in words
+  PutLe32(b, 9 + std::uint32_t(records.size() / 2));
+  PutLe16(b, objects);
+  PutLe32(b, std::uint32_t(maxRecord));
   PutLe16(b, 0);
   b.insert(b.end(), records.begin(), records.end());
   return b;
+}
+
+}  // namespace
+
+Bytes MakeWmfText() {
+  Bytes records;
+  WmfRecord(records, 0x020B, {0, 0});
+  WmfRecord(records, 0x020C, {50, 100});
+  // CreateFontIndirect: height -16, weight 400, face "Arial".
+  WmfRecord(records, 0x02FB, {-16, 0, 0, 0, 400, 0, 0, 0, 0, 'A' | ('r' << 8), 'i' | ('a' << 8), 'l', 0});
+  WmfRecord(records, 0x012D, {0});
+  WmfRecord(records, 0x0521, {5, 'H' | ('e' << 8), 'l' | ('l' << 8), 'o', 20, 10});  // TextOut
+  WmfRecord(records, 0x0000, {});
+  return PlaceableWmf(100, 50, records, 1, 16);
+}
+
+Bytes MakeWmfRect(int width, int height, int l, int t, int r, int bt, Rgb colour) {
+  Bytes records;
+  WmfRecord(records, 0x020B, {0, 0});               // SetWindowOrg
+  WmfRecord(records, 0x020C, {height, width});      // SetWindowExt
+  WmfRecord(records, 0x02FA, {5, 0, 0, 0, 0});      // CreatePenIndirect: null pen
+  WmfRecord(records, 0x012D, {0});                  // SelectObject 0
+  WmfRecord(records, 0x02FC, {0, colour.r | (colour.g << 8), colour.b, 0});  // solid brush
+  WmfRecord(records, 0x012D, {1});                  // SelectObject 1
+  WmfRecord(records, 0x041B, {bt, r, t, l});        // Rectangle
+  WmfRecord(records, 0x0000, {});                   // EOF
+  return PlaceableWmf(width, height, records, 2, 8);
 }
 
 }  // namespace bv::test

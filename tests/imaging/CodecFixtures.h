@@ -66,5 +66,7 @@ Bytes MakeIconDib(const Image& img, bool withAlpha);
 // WMF with a placeable header: width x height units at 96 per inch, filled with one rectangle
 // (left, top, right, bottom) in colour rgb and no pen.
 Bytes MakeWmfRect(int width, int height, int l, int t, int r, int b, Rgb colour);
+// WMF of 100 x 50 units at 96 per inch with "Hello" in a 16-unit Arial at (10, 20).
+Bytes MakeWmfText();
 
 }  // namespace bv::test
