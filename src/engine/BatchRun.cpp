@@ -73,7 +73,18 @@ BatchRun::~BatchRun() {
 }
 
 void BatchRun::Start(const NodeList& topLevel) {
-  driver_ = std::thread([this, &topLevel] { ConvertInputList(topLevel); });
+  ended_ = false;
+  driver_ = std::thread([this, &topLevel] {
+    ConvertInputList(topLevel);
+    std::lock_guard<std::mutex> lock(mutex_);
+    ended_ = true;
+    endedChanged_.notify_all();
+  });
+}
+
+bool BatchRun::WaitFor(std::chrono::milliseconds timeout) {
+  std::unique_lock<std::mutex> lock(mutex_);
+  return endedChanged_.wait_for(lock, timeout, [this] { return ended_; });
 }
 
 void BatchRun::Wait() {

@@ -2,6 +2,7 @@
 
 #include <QString>
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <deque>
 #include <functional>
@@ -68,6 +69,8 @@ class BatchRun {
   // The same on a driver thread of its own; Wait() returns when it has ended.
   void Start(const NodeList& topLevel);
   void Wait();
+  // Waits at most `timeout` for a started run to end; true when it has ended.
+  bool WaitFor(std::chrono::milliseconds timeout);
 
   // Stops the run before the next node and file; files not yet begun are dropped. Any thread.
   void Cancel();
@@ -121,6 +124,8 @@ class BatchRun {
   std::vector<std::thread> workers_;
   std::atomic<bool> cancelled_{false};
   std::atomic<bool> discard_{false};  // Cancel(): files not yet begun are dropped
+  bool ended_ = false;                // a started run has ended
+  std::condition_variable endedChanged_;
 };
 
 }  // namespace bv

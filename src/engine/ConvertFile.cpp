@@ -6,6 +6,7 @@
 #include "engine/OutputPaths.h"
 #include "engine/WriterParams.h"
 #include "imaging/ImageIO.h"
+#include "imaging/Metadata.h"
 
 namespace bv {
 
@@ -38,34 +39,42 @@ bool LoadForConversion(Image& work, const QString& input, const ConvertSettings&
   return true;
 }
 
-// Steps 8 to 10 up to the encoder: option steps, background, and the per-format preparation
-// of the pixels and metadata before writing.
-void PrepareForWriting(Image& work, const QString& input, const ConvertSettings& settings) {
+// Steps 8 to 10: option steps, background, and encoding per output format. `fileMode` is off for
+// the conversion preview, whose JPEG goes through the plain writer.
+bool EncodeForOutput(Image& work, const QString& input, const ConvertSettings& settings,
+                     bool fileMode, std::vector<std::uint8_t>& bytes, std::string& error) {
   if (settings.useAdvancedOptions) {
     // The ten option steps (crop ... colour depth) are applied here, in their fixed order.
   }
   work.background = clWhite;
 
-  switch (OutputFormatFromIndex(settings.outputFormat)) {
-    case OutputFormat::TIFF:
-      // The pixels are upright already; the written orientation must say so.
-      work.params.meta.orientation = 1;
-      if (work.hasAlpha()) work.blendAlphaOnto(clWhite);
-      break;
-    case OutputFormat::JPEG: {
-      const bool jpegSource = work.params.fileType == FileType::JPEG &&
-                              DetectFileFormat(input.toStdString()) == FileType::JPEG;
-      (void)jpegSource;
-      // Quality taken from a JPEG source (JPEGUseOriginalQuality) and the Exif-keeping save of
-      // a JPEG source (JPEGKeepEXIF on) belong here; until they exist the plain JPEG writer
-      // writes the metadata the reader brought along.
-      if (!settings.ioParas.JPEGKeepEXIF) work.params.meta.clear();
-      work.params.meta.orientation = 1;
-      break;
-    }
-    default:
-      break;
+  const OutputFormat format = OutputFormatFromIndex(settings.outputFormat);
+  if (format == OutputFormat::TIFF) {
+    // The pixels are upright already; the TIFF writer records orientation 1.
+    work.params.meta.orientation = 1;
+    if (work.hasAlpha()) work.blendAlphaOnto(clWhite);
   }
+  if (format != OutputFormat::JPEG) return EncodeImage(work, format, bytes, &error);
+
+  const std::string inputPath = input.toStdString();
+  const bool jpegSource =
+      work.params.fileType == FileType::JPEG && DetectFileFormat(inputPath) == FileType::JPEG;
+  const TIOParas& p = settings.ioParas;
+  if (p.JPEGUseOriginalQuality && jpegSource) {
+    std::vector<std::uint8_t> source;
+    if (ReadFileBytes(inputPath, source, nullptr)) {
+      const int quality = EstimateJpegQuality(source.data(), source.size());
+      if (quality >= 1 && quality <= 100) work.params.jpeg.quality = quality;
+    }
+  }
+  if (fileMode && jpegSource) {
+    // The source's Exif block is carried over with orientation 1 (the pixels were turned
+    // upright on load) and the output's size and resolution, or no metadata at all.
+    return p.JPEGKeepEXIF ? SaveJpegKeepingExif(work, inputPath, bytes, error)
+                          : SaveJpegWithoutExif(work, bytes, error);
+  }
+  if (!p.JPEGKeepEXIF) work.params.meta.clear();
+  return EncodeImage(work, format, bytes, &error);
 }
 
 }  // namespace
@@ -95,14 +104,13 @@ ConvertResult ConvertFile(Image& work, const QString& input, const QString& outp
   std::optional<QDateTime> keptTime;
   if (settings.keepOriginalDate) keptTime = ReadKeptModificationTime(input);
 
-  PrepareForWriting(work, input, settings);
-
-  // The encoder writes a temporary file beside the target and renames it over the target only
-  // when complete, so an earlier file at the output path (the input itself, for an in-place
+  // The output is written to a temporary file beside the target and renamed over it only when
+  // complete, so an earlier file at the output path (the input itself, for an in-place
   // conversion) survives a failed write.
+  std::vector<std::uint8_t> bytes;
   std::string error;
-  if (!SaveImage(work, OutputFormatFromIndex(settings.outputFormat), output.toStdString(),
-                 &error)) {
+  if (!EncodeForOutput(work, input, settings, true, bytes, error) ||
+      !WriteFileAtomically(output.toStdString(), bytes.data(), bytes.size(), &error)) {
     result.status = ConvertStatus::Failed;
     result.error = QString::fromStdString(error);
     return result;
@@ -117,9 +125,8 @@ ConvertResult ConvertFile(Image& work, const QString& input, const ConvertSettin
   ConvertResult result;
   stream.clear();
   if (LoadForConversion(work, input, settings, result)) {
-    PrepareForWriting(work, input, settings);
     std::string error;
-    if (EncodeImage(work, OutputFormatFromIndex(settings.outputFormat), stream, &error)) {
+    if (EncodeForOutput(work, input, settings, false, stream, error)) {
       result.status = ConvertStatus::Written;
     } else {
       result.status = ConvertStatus::Failed;
