@@ -44,6 +44,7 @@ void TerminalOutput::PrintError(const QString& text) {
 
 void TerminalOutput::SetProgress(const QString& text) {
   std::lock_guard<std::mutex> lock(mutex_);
+  if (drawn_ && text == progress_) return;
   progress_ = text;
   DrawLocked();
 }
@@ -143,19 +144,16 @@ void TerminalRunObserver::ShowError(const QString& message) {
 }
 
 void TerminalRunObserver::Tick(std::int64_t elapsedMs) {
-  int finished, current;
-  {
-    std::lock_guard<std::mutex> lock(mutex_);
-    if (elapsedMs >= 0) lastElapsed_ = elapsedMs;
-    elapsedMs = lastElapsed_;
-    finished = int(rows_.size());
-    current = current_;
-  }
+  // The text is built and shown under one lock, so a slower caller never shows stale counts.
+  std::lock_guard<std::mutex> lock(mutex_);
+  if (elapsedMs >= 0) lastElapsed_ = elapsedMs;
+  elapsedMs = lastElapsed_;
+  const int finished = int(rows_.size());
   const int width = 24;
   const int filled = total_ > 0 ? std::min(width, finished * width / total_) : 0;
   QString bar = QStringLiteral("[") + QString(filled, QLatin1Char('#')) +
                 QString(width - filled, QLatin1Char('-')) + QStringLiteral("] ");
-  bar += RunStatistics::FilesText(std::max(current, finished), total_);
+  bar += RunStatistics::FilesText(std::max(current_, finished), total_);
   bar += QStringLiteral("  Time Elapsed: ") + FormatClock(elapsedMs / 1000);
   if (const auto left = RemainingMs(elapsedMs, finished, total_))
     bar += QStringLiteral("  Time Left: ") + FormatClock(*left / 1000);

@@ -269,8 +269,8 @@ void BatchRun::Report(bool block) {
 }
 
 void BatchRun::ReportLocked(std::unique_lock<std::mutex>& lock, bool block) {
-  // After Cancel() no further row appears; the files being converted just finish.
-  while (!pending_.empty() && !discard_) {
+  // After Cancel() the files already being converted finish and report; the rest are dropped.
+  while (!pending_.empty()) {
     std::shared_ptr<Job> job = pending_.front();
     if (job->discarded) {
       pending_.pop_front();

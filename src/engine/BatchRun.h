@@ -72,7 +72,8 @@ class BatchRun {
   // Waits at most `timeout` for a started run to end; true when it has ended.
   bool WaitFor(std::chrono::milliseconds timeout);
 
-  // Stops the run before the next node and file; files not yet begun are dropped. Any thread.
+  // Stops the run before the next node and file: files not yet begun are dropped without a row,
+  // files already being converted finish and report their rows. Any thread.
   void Cancel();
   bool Cancelled() const { return cancelled_.load(); }
 

@@ -363,12 +363,17 @@ TEST_F(BatchRunTest, CancelStopsRowsBeforeTheNextFile) {
   run.Start(list.topLevel());
   run.Wait();
   EXPECT_TRUE(run.Cancelled());
-  EXPECT_EQ(rec.rows.size(), 2u);
   EXPECT_FALSE(run.AllSucceeded());
-  // At most the files already being converted were written.
-  EXPECT_LT(QDir(out + "/src").entryList(QDir::Files).size() +
-                QDir(out).entryList(QDir::Files).size(),
-            8);
+  // Only files already admitted (running on the two workers or waiting for them) may follow,
+  // and every written file has its row.
+  EXPECT_GE(rec.rows.size(), 2u);
+  EXPECT_LE(rec.rows.size(), 6u);
+  std::vector<QString> written;
+  for (const auto& r : rec.rows) written.push_back(QFileInfo(r.output).fileName());
+  QStringList files = QDir(out + "/src").entryList(QDir::Files);
+  EXPECT_EQ(std::size_t(files.size()), written.size());
+  for (const QString& f : files)
+    EXPECT_NE(std::find(written.begin(), written.end(), f), written.end()) << f.toStdString();
 }
 
 TEST_F(BatchRunTest, FolderThatCannotBeCreatedIsSkippedSilently) {
