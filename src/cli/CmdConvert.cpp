@@ -12,6 +12,7 @@
 
 #include "cli/Commands.h"
 #include "cli/ConvertTerminal.h"
+#include "cli/PageSettingsArgs.h"
 #include "engine/BatchRun.h"
 #include "engine/OutputPaths.h"
 #include "engine/RunReport.h"
@@ -46,6 +47,10 @@ const char* kConvertHelp =
     "  --jobs N                files converted in parallel (default: one per core)\n"
     "  --report FILE           write the rows and totals to FILE.csv or FILE.json\n"
     "  --quiet                 no rows, progress or totals; errors still go to stderr\n"
+    "  --settings FILE.db      start from the Batch Convert page settings of a settings file\n"
+    "  --options FILE.ccf      advanced options from an options file\n"
+    "  --set NAME=VALUE        any stored property of the page settings, output format or\n"
+    "                          advanced options records, e.g. --set JPEGQuality=75\n"
     "\n"
     "Each finished file prints one line on stdout with tab-separated cells: No., input,\n"
     "output, outcome, old size, new size, ratio, saving; the totals follow. A progress bar\n"
@@ -66,8 +71,7 @@ struct ConvertArgs {
   int extCase = 0;
   enum class Overwrite { Default, Ask, Yes, No } overwrite = Overwrite::Default;
   bool noKeepDate = false;
-  QString optionsFile, settingsFile;
-  QStringList sets;
+  QStringList optionsFiles, settingsFiles, sets;
   std::optional<SortKey> sort;
   int jobs = 0;
   QString report;
@@ -159,10 +163,10 @@ QString ParseArgs(const QStringList& args, ConvertArgs& a, bool& help) {
       a.noKeepDate = true;
     } else if (arg == QLatin1String("--options")) {
       if (!value(v)) return needs(arg);
-      a.optionsFile = v;
+      a.optionsFiles << v;
     } else if (arg == QLatin1String("--settings")) {
       if (!value(v)) return needs(arg);
-      a.settingsFile = v;
+      a.settingsFiles << v;
     } else if (arg == QLatin1String("--set")) {
       if (!value(v)) return needs(arg);
       a.sets << v;
@@ -216,12 +220,12 @@ int CmdConvert(const QStringList& args) {
   }
   if (!usage.isEmpty()) return UsageError(usage);
 
+  // The page settings of --settings, the advanced options of --options and each --set
+  // NAME=VALUE, in that order; the flags below then win over them.
   TResizerSettings settings;
-  if (!a.optionsFile.isEmpty() || !a.settingsFile.isEmpty() || !a.sets.isEmpty()) {
-    // The page settings of --settings, the advanced options of --options and each --set
-    // NAME=VALUE are applied to `settings` here, in that order, before the flags below.
-    return UsageError(QStringLiteral("--options, --settings and --set are not available yet"));
-  }
+  QString settingsError;
+  if (!ApplyPageSettingsArgs(a.optionsFiles, a.settingsFiles, a.sets, settings, &settingsError))
+    return UsageError(settingsError);
 
   // Flags given on the command line win over the loaded page settings.
   if (!a.outputFolder.isEmpty()) settings.OutputFolder = a.outputFolder;

@@ -11,6 +11,7 @@
 #include "TestSupport.h"
 #include "engine/ConvertFile.h"
 #include "imaging/ImageIO.h"
+#include "imaging/Metadata.h"
 
 using namespace bv;
 
@@ -223,6 +224,24 @@ TEST_F(ConvertCli, NameAlreadyInTheListIsReplaced) {
   QString o;
   ASSERT_EQ(Run({"-o", out, "-f", "bmp", src + "/one/same.png", src + "/two/same.png"}, &o), 0);
   EXPECT_EQ(Column(o, 1), QStringList{src + "/two/same.png"});
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(ConvertCli, SetReachesTheWriterAndABadSetIsAUsageError) {
+  SaveFixture(64, 64, OutputFormat::PNG, src + "/q.png");
+  ASSERT_EQ(Run({"-o", out + "/hi", src + "/q.png"}), 0);
+  ASSERT_EQ(Run({"-o", out + "/lo", "--set", "JPEGQuality=10", src + "/q.png"}), 0);
+  const QByteArray lo = ReadAll(out + "/lo/q.jpg");
+  EXPECT_LT(lo.size(), ReadAll(out + "/hi/q.jpg").size());
+  EXPECT_NEAR(EstimateJpegQuality(reinterpret_cast<const std::uint8_t*>(lo.constData()),
+                                  std::size_t(lo.size())),
+              10, 1);
+  QString e;
+  EXPECT_EQ(Run({"-o", out, "--set", "NoSuchProperty=1", src + "/q.png"}, nullptr, &e), 2);
+  EXPECT_TRUE(e.contains("NoSuchProperty")) << e.toStdString();
 }
 
 }  // namespace
