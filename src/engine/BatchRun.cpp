@@ -26,6 +26,16 @@ struct BatchRun::Job {
   bool unfinished() const { return !done && !discarded; }
 };
 
+namespace {
+
+int CountFiles(const std::vector<std::unique_ptr<TInputNode>>& nodes) {
+  int n = 0;
+  for (const auto& node : nodes) n += node->data.isFolder ? CountFiles(node->children) : 1;
+  return n;
+}
+
+}  // namespace
+
 RunConfig RunConfigFromSettings(const TResizerSettings& s, int startNumber,
                                 bool continuousNumbering) {
   RunConfig c;
@@ -105,7 +115,7 @@ void BatchRun::ConvertInputList(const NodeList& topLevel) {
   sequence_ = config_.startNumber - 1;
   nextNumber_ = 1;
   allSucceeded_ = true;
-  stats_ = RunStatistics();
+  stats_ = RunStatistics(CountFiles(topLevel));
   outputFolder_ = OutputFolderWithSeparator(config_.outputFolder);
   StartWorkers();
 

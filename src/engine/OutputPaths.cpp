@@ -44,7 +44,12 @@ QString OutputFolderWithSeparator(const QString& folder) {
 }
 
 QString ComparablePath(const QString& path) {
-  return QDir::cleanPath(QFileInfo(path).absoluteFilePath());
+  const QString p = QDir::cleanPath(QFileInfo(path).absoluteFilePath());
+#if defined(Q_OS_WIN) || defined(Q_OS_MACOS)
+  return p.toCaseFolded();  // names differing only in case are one file there
+#else
+  return p;
+#endif
 }
 
 }  // namespace bv

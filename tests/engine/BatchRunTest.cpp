@@ -289,6 +289,7 @@ TEST_F(BatchRunTest, OutcomesSizesAndTheErrorBox) {
   ASSERT_NE(failed, rec.events.end());
   EXPECT_TRUE((failed + 1)->startsWith("error "));
   EXPECT_EQ(run.Statistics().finished(), 4);
+  EXPECT_EQ(run.Statistics().expected(), 4);  // the gauge's maximum: the files of the list
   EXPECT_EQ(run.Statistics().totalOld(), 3000);
   EXPECT_FALSE(run.AllSucceeded());
 }
