@@ -8,7 +8,9 @@ namespace {
 
 constexpr qint64 kMsecsPerDay = 86400000;
 
-QDate Epoch() { return QDate(1899, 12, 30); }
+QDate Epoch() {
+  return QDate(1899, 12, 30);
+}
 
 // Splits a value into its calendar date and its milliseconds since midnight.
 void Decode(double value, QDate& date, qint64& msecs) {
@@ -40,8 +42,7 @@ QDateTime FromDelphiDateTime(double value) {
   QDate date;
   qint64 msecs = 0;
   Decode(value, date, msecs);
-  return QDateTime(date, QTime::fromMSecsSinceStartOfDay(static_cast<int>(msecs)),
-                   Qt::LocalTime);
+  return QDateTime(date, QTime::fromMSecsSinceStartOfDay(static_cast<int>(msecs)), Qt::LocalTime);
 }
 
 double EncodeDateTime(int year, int month, int day, int hour, int minute, int second) {

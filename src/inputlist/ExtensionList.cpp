@@ -6,7 +6,9 @@ namespace bv {
 
 ExtensionList::ExtensionList() : ExtensionList(DefaultEntries()) {}
 
-ExtensionList::ExtensionList(const QStringList& entries) { setEntries(entries); }
+ExtensionList::ExtensionList(const QStringList& entries) {
+  setEntries(entries);
+}
 
 QStringList ExtensionList::DefaultEntries() {
   return {QStringLiteral(".JPG"), QStringLiteral(".JPEG"), QStringLiteral(".BMP"),

@@ -7,8 +7,8 @@ namespace bv {
 
 bool IsExistingFile(const QString& path) {
   if (path.isEmpty()) return false;
-  const QFileInfo info(path);
-  return info.exists() && !info.isDir();
+  // Regular files only: a pipe or device named like a picture would block the reader.
+  return QFileInfo(path).isFile();
 }
 
 QString FileNameOf(const QString& path) {

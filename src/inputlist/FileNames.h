@@ -7,7 +7,8 @@ namespace bv {
 // Path helpers whose exact rules decide file names and sort orders. Paths use "/" as the
 // separator.
 
-// True when the path names an existing file that is not a folder (symbolic links followed).
+// True when the path names an existing regular file (symbolic links followed); folders,
+// pipes and devices are not files.
 bool IsExistingFile(const QString& path);
 
 // The file-name part: everything after the last "/", "" when the path ends with "/".

@@ -18,13 +18,28 @@ namespace {
 
 // Counts the folder and file nodes of a subtree, the root included.
 void CountSubtree(const TInputNode* node, int& folders, int& files) {
-  if (node->data.isFolder) ++folders;
-  else ++files;
+  if (node->data.isFolder)
+    ++folders;
+  else
+    ++files;
   for (const auto& c : node->children) CountSubtree(c.get(), folders, files);
 }
 
-bool ByUpperPath(const TMyFileObject& a, const TMyFileObject& b) {
-  return NaturalCompare(a.fullPath.toUpper(), b.fullPath.toUpper()) < 0;
+// A record with its sort key, the upper-cased full path as UTF-8, computed once.
+struct KeyedRecord {
+  QByteArray key;
+  TMyFileObject record;
+};
+
+KeyedRecord Keyed(TMyFileObject record) {
+  QByteArray key = record.fullPath.toUpper().toUtf8();
+  return {std::move(key), std::move(record)};
+}
+
+void SortByUpperPath(std::vector<KeyedRecord>& records) {
+  std::stable_sort(records.begin(), records.end(), [](const auto& a, const auto& b) {
+    return NaturalCompareBytes(a.key, b.key) < 0;
+  });
 }
 
 QString WithTrailingSlash(const QString& path) {
@@ -70,6 +85,22 @@ void TInputList::DeleteNode(TInputNode* node) {
   changed = true;
 }
 
+QStringList TInputList::FilterDroppedPaths(const QStringList& names) const {
+  QStringList folders;
+  QStringList files;
+  for (const QString& name : names) {
+    if (QFileInfo(name).isDir())
+      folders.append(name);
+    else if (acceptedExtensions.acceptsFile(name))
+      files.append(name);
+  }
+  return folders + files;
+}
+
+QString TInputList::FileCountText() const {
+  return QString::number(fileCount_) + QStringLiteral(" Files");
+}
+
 TInputNode* TInputList::TargetFor(TInputNode* selected) {
   if (selected == nullptr) return nullptr;
   return selected->data.isFolder ? selected : selected->parent;
@@ -81,10 +112,7 @@ bool TInputList::AddPathsToInputList(const QStringList& paths, TInputNode* targe
   if (target != nullptr && !target->data.isFolder) target = target->parent;
   QStringList list = paths;
   if (!ConfirmDuplicates(target, list, question)) return false;
-  if (list.isEmpty()) {
-    if (progress != nullptr) progress->SetPercent(100);
-    return true;
-  }
+  if (list.isEmpty()) return true;
 
   if (progress != nullptr) {
     progress->Begin(QStringLiteral("Adding to Input List ..."));
@@ -142,38 +170,37 @@ void TInputList::ExpandFolder(TInputNode* node, IProgressSink* progress, QString
   if (progress != nullptr) progress->Pump();
 
   const QDir dir(folder);
-  const QFileInfoList entries =
-      dir.entryInfoList(QDir::Dirs | QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot,
-                        QDir::NoSort);
-  std::vector<TMyFileObject> folders;
-  std::vector<TMyFileObject> files;
+  const QFileInfoList entries = dir.entryInfoList(
+      QDir::Dirs | QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot, QDir::NoSort);
+  std::vector<KeyedRecord> folders;
+  std::vector<KeyedRecord> files;
   for (const QFileInfo& entry : entries) {
     TMyFileObject record;
     record.fullPath = folder + entry.fileName();
     record.displayName = entry.fileName();
     if (entry.isDir()) {
       record.isFolder = true;
-      folders.push_back(std::move(record));
+      folders.push_back(Keyed(std::move(record)));
     } else if (entry.isFile() && acceptedExtensions.acceptsFile(entry.fileName())) {
       record.size = entry.size();
       record.modified = ToDelphiDateTime(entry.lastModified());
-      files.push_back(std::move(record));
+      files.push_back(Keyed(std::move(record)));
     }
   }
-  std::stable_sort(folders.begin(), folders.end(), ByUpperPath);
-  std::stable_sort(files.begin(), files.end(), ByUpperPath);
+  SortByUpperPath(folders);
+  SortByUpperPath(files);
 
   chain.append(canonical);
-  for (auto& record : folders) {
+  for (auto& keyed : folders) {
     if (progress != nullptr && progress->Cancelled()) break;
-    TInputNode* child = AppendNode(node, std::move(record));
+    TInputNode* child = AppendNode(node, std::move(keyed.record));
     ExpandFolder(child, progress, chain);
     ++folderCount_;
   }
   chain.removeLast();
-  for (auto& record : files) {
+  for (auto& keyed : files) {
     if (progress != nullptr && progress->Cancelled()) break;
-    AppendNode(node, std::move(record));
+    AppendNode(node, std::move(keyed.record));
     ++fileCount_;
   }
 }
@@ -275,8 +302,7 @@ bool TInputList::RenameFolderNode(TInputNode* node, const QString& newName) {
   if (!CanRenameInPlace(node)) return false;
   if (TrimControls(newName).isEmpty()) return false;
   if (newName.contains(QLatin1Char('/')) || newName.contains(QLatin1Char('\\'))) return false;
-  if (ExtensionOf(newName).compare(ExtensionOf(node->data.displayName), Qt::CaseInsensitive) !=
-      0) {
+  if (ExtensionOf(newName).compare(ExtensionOf(node->data.displayName), Qt::CaseInsensitive) != 0) {
     return false;
   }
   for (const auto& sibling : SiblingsOf(node->parent)) {

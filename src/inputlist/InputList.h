@@ -17,9 +17,9 @@ struct TMyFileObject {
   QString fullPath;     // files: full path; folders from disk: full path; made folders: name
   QString displayName;  // the node's text
   bool isFolder = false;
-  std::int64_t size = 0;   // bytes as the directory listing reports them; 0 for folders
-  double modified = 0;     // last-write time, days since 1899-12-30 local time; 0 for folders
-  double dateTaken = 0;    // filled on demand by the "Date Taken" sort
+  std::int64_t size = 0;  // bytes as the directory listing reports them; 0 for folders
+  double modified = 0;    // last-write time, days since 1899-12-30 local time; 0 for folders
+  double dateTaken = 0;   // filled on demand by the "Date Taken" sort
 };
 
 // A node of the Input List tree: a folder's children are its sub-folders, then its files.
@@ -75,6 +75,13 @@ class TInputList {
   static bool CanRenameInPlace(const TInputNode* node);
   // Renames a folder node in place; false (name unchanged) when refused, see the message.
   bool RenameFolderNode(TInputNode* node, const QString& newName);
+
+  // The paths of an external drop that are to be added: first the existing folders, then the
+  // other names whose extension is accepted, each group in drop order.
+  QStringList FilterDroppedPaths(const QStringList& names) const;
+
+  // The count label: the file count followed by " Files".
+  QString FileCountText() const;
 
   // The folder that receives an addition when `selected` is the selected node.
   static TInputNode* TargetFor(TInputNode* selected);

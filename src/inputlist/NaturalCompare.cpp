@@ -9,7 +9,9 @@ unsigned char ByteAt(const QByteArray& s, qsizetype i) {
   return i < s.size() ? static_cast<unsigned char>(s.at(i)) : 0;
 }
 
-bool IsDigit(unsigned char c) { return c >= '0' && c <= '9'; }
+bool IsDigit(unsigned char c) {
+  return c >= '0' && c <= '9';
+}
 
 // Compares two runs of significant digits: the longer run wins; between runs of equal
 // length the first differing digit decides. The callers' positions do not move.
@@ -22,8 +24,10 @@ int CompareDigitRuns(const QByteArray& a, qsizetype pa, const QByteArray& b, qsi
     if (!IsDigit(ca)) return -1;
     if (!IsDigit(cb)) return +1;
     if (bias == 0) {
-      if (ca < cb) bias = -1;
-      else if (ca > cb) bias = +1;
+      if (ca < cb)
+        bias = -1;
+      else if (ca > cb)
+        bias = +1;
     }
   }
 }

@@ -25,14 +25,16 @@ QString ApplyExtCase(const QString& extension, ExtCase extCase) {
   return extension;
 }
 
-QString ExpandRenamePattern(const QString& inputPath, const QString& pattern,
-                            int& sequenceCounter, const QString& extension, ExtCase extCase) {
+QString ExpandRenamePattern(const QString& inputPath, const QString& pattern, int& sequenceCounter,
+                            const QString& extension, ExtCase extCase) {
   ++sequenceCounter;
   QString s = pattern;
 
   if (IsExistingFile(inputPath)) {
-    const QString stamp = FormatDateTimeDigits(FileDateTaken(inputPath));
     s.replace(QLatin1String("*"), BaseNameOf(inputPath));
+    // The date is read only when a token can still use it; the result is the same.
+    const QString stamp =
+        s.contains(QLatin1Char('$')) ? FormatDateTimeDigits(FileDateTaken(inputPath)) : QString();
     s.replace(QLatin1String("$Y"), stamp.mid(0, 4), Qt::CaseInsensitive);
     s.replace(QLatin1String("$M"), stamp.mid(4, 2), Qt::CaseInsensitive);
     s.replace(QLatin1String("$D"), stamp.mid(6, 2), Qt::CaseInsensitive);
@@ -61,7 +63,9 @@ QString ValidateRenamePattern(const QString& pattern) {
   return QString::fromLatin1(kRenamePatternMessage);
 }
 
-bool PatternUsesNumber(const QString& pattern) { return pattern.contains(QLatin1Char('#')); }
+bool PatternUsesNumber(const QString& pattern) {
+  return pattern.contains(QLatin1Char('#'));
+}
 
 QStringList RenamePatternPresets() {
   return {QStringLiteral("Image#####"), QStringLiteral("$P_#####"),

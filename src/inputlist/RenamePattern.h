@@ -18,8 +18,8 @@ enum class ExtCase { NoChange, Lower, Upper };
 // "#" becomes the counter zero-padded to the run's width (never cut), keeping at most 100
 // characters after it. `extension` (with or without its leading ".", "" for none) is
 // appended: NoChange as given, Lower with A-Z lower-cased, Upper fully upper-cased.
-QString ExpandRenamePattern(const QString& inputPath, const QString& pattern,
-                            int& sequenceCounter, const QString& extension, ExtCase extCase);
+QString ExpandRenamePattern(const QString& inputPath, const QString& pattern, int& sequenceCounter,
+                            const QString& extension, ExtCase extCase);
 
 // The message a run shows for an unusable pattern, or "" when the pattern can be used.
 QString ValidateRenamePattern(const QString& pattern);

@@ -28,7 +28,9 @@ constexpr KeyInfo kKeys[] = {
     {SortKey::TypeDesc, "(Type)", "type-desc"},
 };
 
-bool IsDateKey(SortKey key) { return key == SortKey::DateTaken || key == SortKey::DateTakenDesc; }
+bool IsDateKey(SortKey key) {
+  return key == SortKey::DateTaken || key == SortKey::DateTakenDesc;
+}
 
 // Walks one level: recurses into folders as they come, gathers the file nodes, then deals
 // the sorted records back into the positions files held. False when cancelled.
@@ -65,7 +67,9 @@ bool SortLevel(std::vector<std::unique_ptr<TInputNode>>& level, SortKey key,
   return true;
 }
 
-int Sign(std::int64_t v) { return v < 0 ? -1 : (v > 0 ? 1 : 0); }
+int Sign(std::int64_t v) {
+  return v < 0 ? -1 : (v > 0 ? 1 : 0);
+}
 
 }  // namespace
 

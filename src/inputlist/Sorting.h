@@ -14,7 +14,7 @@ namespace bv {
 int CompareByName(const TMyFileObject& a, const TMyFileObject& b);
 int CompareBySize(const TMyFileObject& a, const TMyFileObject& b);       // then name
 int CompareByDateTaken(const TMyFileObject& a, const TMyFileObject& b);  // then name
-int CompareByType(const TMyFileObject& a, const TMyFileObject& b);       // extension+path, then name
+int CompareByType(const TMyFileObject& a, const TMyFileObject& b);  // extension+path, then name
 // The comparator of any key; a key in parentheses applies its plain comparator to (b, a).
 // NoSort compares everything equal.
 int CompareRecords(SortKey key, const TMyFileObject& a, const TMyFileObject& b);
