@@ -6,6 +6,7 @@
 #include <QSaveFile>
 #include <cstring>
 
+#include "imaging/ExifBlock.h"
 #include "imaging/Geometry.h"
 #include "imaging/codecs/Codecs.h"
 
@@ -198,8 +199,11 @@ bool LoadImageFromMemory(const std::uint8_t* data, std::size_t size, Image& img,
     return false;
   }
   img.params.fileType = type;
-  if (opt.autoOrient && (type == FileType::JPEG || type == FileType::TIFF))
+  if (opt.autoOrient && (type == FileType::JPEG || type == FileType::TIFF)) {
     ApplyOrientation(img, img.params.meta.orientation);
+    // The carried Exif block now describes upright pixels; meta.orientation keeps the file's value.
+    SetExifOrientation(img.params.meta.exif, 1);
+  }
   ApplyAlphaRules(img);
   return true;
 }

@@ -10,6 +10,7 @@
 #include <mutex>
 
 #include "imaging/ImageIO.h"
+#include "imaging/JpegSegments.h"
 #include "imaging/codecs/Codecs.h"
 
 namespace bv {
@@ -32,6 +33,8 @@ void InitExiv() {
 }
 
 constexpr std::size_t kMaxTextLength = 1024;
+// The largest Exif block that fits one APP1 segment with its "Exif\0\0" header.
+constexpr std::size_t kMaxExifBlock = 65533 - 6;
 
 void CollectTags(const Exiv2::ExifData& data, ExifTags& tags) {
   tags.values.clear();
@@ -99,24 +102,54 @@ void PatchResolutionAndSize(Exiv2::ExifData& exif, int xdpi, int ydpi, long widt
   }
 }
 
-// Inserts Exif (and optionally IPTC) data into an encoded JPEG in memory. Caller holds the lock.
-bool InsertMetadata(std::vector<std::uint8_t>& jpeg, const Exiv2::ExifData& exif,
-                    const Exiv2::IptcData* iptc) {
-  Exiv2::Image::AutoPtr image = Exiv2::ImageFactory::open(jpeg.data(), long(jpeg.size()));
-  if (!image.get()) return false;
-  image->readMetadata();
-  image->setExifData(exif);
-  if (iptc && !iptc->empty()) image->setIptcData(*iptc);
-  image->writeMetadata();
-  Exiv2::BasicIo& io = image->io();
-  if (io.open() != 0) return false;
-  const long size = long(io.size());
-  std::vector<std::uint8_t> result(std::size_t(std::max(size, 0L)));
-  io.seek(0, Exiv2::BasicIo::beg);
-  const long got = io.read(result.data(), size);
-  io.close();
-  if (got != size || size < 4) return false;
-  jpeg.swap(result);
+// Patches a raw Exif block in place where the layout allows, else rebuilds it: resolution,
+// pixel size and, when asked and present, Orientation 1. Caller holds the lock.
+bool PatchExifBlock(std::vector<std::uint8_t>& block, int xdpi, int ydpi, long width, long height,
+                    bool resetOrientation, std::string& error) {
+  Exiv2::ExifData exif;
+  Exiv2::ByteOrder order =
+      Exiv2::ExifParser::decode(exif, block.data(), std::uint32_t(block.size()));
+  if (order == Exiv2::invalidByteOrder) order = Exiv2::littleEndian;
+  PatchResolutionAndSize(exif, xdpi, ydpi, width, height);
+  if (resetOrientation) {
+    auto it = exif.findKey(Exiv2::ExifKey("Exif.Image.Orientation"));
+    if (it != exif.end()) *it = std::uint16_t(1);
+  }
+  std::vector<std::uint8_t> work = block;
+  Exiv2::Blob blob;
+  if (Exiv2::ExifParser::encode(blob, work.data(), std::uint32_t(work.size()), order, exif) ==
+      Exiv2::wmIntrusive)
+    work.assign(blob.begin(), blob.end());
+  if (work.size() > kMaxExifBlock) {
+    error = "the Exif block does not fit a JPEG segment";
+    return false;
+  }
+  block.swap(work);
+  return true;
+}
+
+// The raw Exif block and IPTC record of a file: taken from the segments of a JPEG as they are,
+// or built by the library for other formats. False when the file cannot be read. Caller holds
+// the lock.
+bool ReadRawMetadata(const std::string& path, std::vector<std::uint8_t>& exif,
+                     std::vector<std::uint8_t>& iptc) {
+  std::vector<std::uint8_t> bytes;
+  if (!ReadFileBytes(path, bytes, nullptr)) return false;
+  if (ExtractJpegMetadata(bytes.data(), bytes.size(), exif, iptc)) return true;
+  Exiv2::ExifData exifData;
+  Exiv2::IptcData iptcData;
+  if (!ReadFileMetadata(path, exifData, &iptcData)) return false;
+  exif.clear();
+  iptc.clear();
+  if (!exifData.empty()) {
+    Exiv2::Blob blob;
+    Exiv2::ExifParser::encode(blob, Exiv2::littleEndian, exifData);
+    exif.assign(blob.begin(), blob.end());
+  }
+  if (!iptcData.empty()) {
+    const Exiv2::DataBuf buf = Exiv2::IptcParser::encode(iptcData);
+    iptc.assign(buf.pData_, buf.pData_ + buf.size_);
+  }
   return true;
 }
 
@@ -269,39 +302,35 @@ bool SaveJpegWithoutExif(const Image& img, std::vector<std::uint8_t>& out, std::
 
 bool SaveJpegKeepingExif(const Image& img, const std::string& inputPath,
                          std::vector<std::uint8_t>& out, std::string& error) {
+  out.clear();
   if (img.params.meta.exif.empty()) return codecs::WriteJpeg(img, out, error);
   Image copy = img;
-  copy.params.meta.exif.clear();
-  copy.params.meta.orientation = 1;
-  if (!codecs::WriteJpeg(copy, out, error)) return false;
-  std::lock_guard<std::mutex> lock(ExivMutex());
-  try {
-    InitExiv();
-    Exiv2::ExifData exif;
-    Exiv2::IptcData iptc;
-    if (!ReadFileMetadata(inputPath, exif, &iptc)) {
-      error = "cannot read the Exif data of " + inputPath;
-      out.clear();
+  Metadata& meta = copy.params.meta;
+  meta.orientation = 1;
+  {
+    std::lock_guard<std::mutex> lock(ExivMutex());
+    try {
+      InitExiv();
+      std::vector<std::uint8_t> exif, iptc;
+      if (!ReadRawMetadata(inputPath, exif, iptc)) {
+        error = "cannot read the Exif data of " + inputPath;
+        return false;
+      }
+      if (!exif.empty() &&
+          !PatchExifBlock(exif, int(std::lround(img.params.dpiX)), int(std::lround(img.params.dpiY)),
+                          img.width(), img.height(), true, error))
+        return false;
+      meta.exif.swap(exif);
+      if (!iptc.empty()) meta.iptc.swap(iptc);
+    } catch (const std::exception& e) {
+      error = std::string("Exif error: ") + e.what();
+      return false;
+    } catch (...) {
+      error = "Exif error";
       return false;
     }
-    if (!exif.empty()) {
-      PatchResolutionAndSize(exif, int(std::lround(img.params.dpiX)),
-                             int(std::lround(img.params.dpiY)), img.width(), img.height());
-      exif["Exif.Image.Orientation"] = std::uint16_t(1);
-    }
-    if (!InsertMetadata(out, exif, &iptc)) {
-      error = "cannot insert the Exif data";
-      out.clear();
-      return false;
-    }
-    return true;
-  } catch (const std::exception& e) {
-    error = std::string("Exif error: ") + e.what();
-  } catch (...) {
-    error = "Exif error";
   }
-  out.clear();
-  return false;
+  return codecs::WriteJpeg(copy, out, error);
 }
 
 bool PatchJfifDensity(const std::string& file, int xdpi, int ydpi) {
@@ -318,24 +347,23 @@ bool PatchJfifDensity(const std::string& file, int xdpi, int ydpi) {
 }
 
 bool PatchExifResolution(const std::string& source, const std::string& target, int xdpi, int ydpi) {
-  std::vector<std::uint8_t> bytes;
-  if (!ReadFileBytes(target, bytes, nullptr) || bytes.empty()) return false;
+  std::vector<std::uint8_t> bytes, exif, iptc;
+  int width = 0, height = 0;
+  if (!ReadFileBytes(target, bytes, nullptr) || !JpegFrameSize(bytes.data(), bytes.size(), width, height))
+    return false;
   {
     std::lock_guard<std::mutex> lock(ExivMutex());
     try {
       InitExiv();
-      Exiv2::ExifData exif;
-      if (!ReadFileMetadata(source, exif, nullptr)) return false;
+      std::string error;
+      if (!ReadRawMetadata(source, exif, iptc)) return false;
       if (exif.empty()) return true;
-      Exiv2::Image::AutoPtr probe = Exiv2::ImageFactory::open(bytes.data(), long(bytes.size()));
-      if (!probe.get() || probe->mimeType() != "image/jpeg") return false;
-      probe->readMetadata();
-      PatchResolutionAndSize(exif, xdpi, ydpi, long(probe->pixelWidth()), long(probe->pixelHeight()));
-      if (!InsertMetadata(bytes, exif, nullptr)) return false;
+      if (!PatchExifBlock(exif, xdpi, ydpi, width, height, false, error)) return false;
     } catch (...) {
       return false;
     }
   }
+  if (!ReplaceJpegExif(bytes, exif)) return false;
   return WriteFileAtomically(target, bytes.data(), bytes.size(), nullptr);
 }
 

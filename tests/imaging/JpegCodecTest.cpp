@@ -293,10 +293,17 @@ TEST(JpegCodec, OrientationTagTurnsImageUpright) {
       for (int x = 4; x < img.width(); x += 8)
         ASSERT_LE(MaxDiff(img.pixel(x, y), expected.pixel(x, y)), 12) << "o=" << o << " at " << x << "," << y;
 
+    // Written again, the upright image is not turned a second time by its own Exif block.
+    Image again;
+    ASSERT_TRUE(Decode(Encode(img), again)) << o;
+    EXPECT_EQ(again.width(), expected.width()) << o;
+    EXPECT_EQ(again.params.meta.orientation, 1) << o;
+
     LoadOptions raw;
     raw.autoOrient = false;
     ASSERT_TRUE(Decode(bytes, img, raw));
     EXPECT_EQ(img.width(), 64);
+    EXPECT_EQ(img.params.meta.exif, stored.params.meta.exif);  // untouched without turning
   }
 }
 

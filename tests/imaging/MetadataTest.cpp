@@ -35,10 +35,16 @@ const std::vector<std::pair<std::string, std::string>> kCameraTags = {
     {"Exif.Photo.PixelYDimension", "48"},
 };
 
-// A 64 x 48 stored camera JPEG with the tags above and the given orientation.
+// An XMP segment whose packet is not well-formed XML.
+const std::string kBrokenXmp = std::string("http://ns.adobe.com/xap/1.0/", 29) + "<x:xmpmeta><unclosed>";
+
+// A 64 x 48 stored camera JPEG with the tags above, the given orientation, an XMP segment and a
+// comment.
 std::vector<std::uint8_t> CameraJpeg(int orientation) {
   Image img = MakeQuadrants(64, 48);
   img.params.meta.exif = MakeExifBlock(kCameraTags, orientation);
+  img.params.meta.jpegMarkers.push_back(JpegMarker{0xE1, {kBrokenXmp.begin(), kBrokenXmp.end()}});
+  img.params.meta.comment = "shot by me";
   return EncodeJpeg(img);
 }
 
@@ -141,6 +147,10 @@ TEST(Metadata, SaveJpegKeepingExifPatchesTheInputBlock) {
   for (std::size_t i = 2; i + 10 < out.size(); ++i)
     if (out[i] == 0xFF && out[i + 1] == 0xE1 && std::memcmp(&out[i + 4], "Exif", 4) == 0) ++exifSegments;
   EXPECT_EQ(exifSegments, 1);
+  // The other metadata of the input stays, an XMP packet the library cannot parse included.
+  EXPECT_EQ(back.params.meta.comment, "shot by me");
+  ASSERT_EQ(back.params.meta.jpegMarkers.size(), 2u);
+  EXPECT_EQ(std::string(back.params.meta.jpegMarkers[0].data.begin(), back.params.meta.jpegMarkers[0].data.end()), kBrokenXmp);
 
   // The input is gone: the Exif cannot be taken over, which is a failure.
   QFile::remove(QString::fromStdString(input));
@@ -210,6 +220,8 @@ TEST(Metadata, PatchExifResolutionCopiesSourceBlockIntoTarget) {
   QTemporaryDir dir;
   const std::string source = WriteTemp(dir, "src.jpg", CameraJpeg(6));
   Image cropped = MakeQuadrants(32, 16);
+  cropped.params.meta.exif = MakeExifBlock({{"Exif.Image.Make", "Other"}});  // replaced
+  cropped.params.meta.comment = "kept";
   const std::string target = WriteTemp(dir, "dst.jpg", EncodeJpeg(cropped));
   ASSERT_TRUE(PatchExifResolution(source, target, 300, 300));
   ExifTags tags;
@@ -222,5 +234,14 @@ TEST(Metadata, PatchExifResolutionCopiesSourceBlockIntoTarget) {
   Image back;
   ASSERT_TRUE(LoadImage(target, back));
   EXPECT_EQ(back.height(), 32);  // the source's orientation 6 is carried over as it was
+  EXPECT_EQ(back.params.meta.comment, "kept");
+  std::vector<std::uint8_t> bytes;
+  ReadFileBytes(target, bytes, nullptr);
+  int exifSegments = 0;
+  for (std::size_t i = 2; i + 10 < bytes.size(); ++i)
+    if (bytes[i] == 0xFF && bytes[i + 1] == 0xE1 && std::memcmp(&bytes[i + 4], "Exif", 4) == 0) ++exifSegments;
+  EXPECT_EQ(exifSegments, 1);
+  EXPECT_EQ(bytes[2], 0xFF);
+  EXPECT_EQ(bytes[3], 0xE0);  // JFIF stays first
   EXPECT_FALSE(PatchExifResolution(source, dir.filePath("none.jpg").toStdString(), 1, 1));
 }

@@ -117,6 +117,10 @@ TEST(TiffCodec, CompressionAndPhotometricCombinations) {
       {TiffCompression::None, TiffPhotometric::CIELab, 8, 3, COMPRESSION_NONE, PHOTOMETRIC_CIELAB, 3, 8, 5},
       {TiffCompression::LZW, TiffPhotometric::Palette, 8, 1, COMPRESSION_LZW, PHOTOMETRIC_PALETTE, 1, 8, 0},
       {TiffCompression::JPEG, TiffPhotometric::Palette, 8, 1, COMPRESSION_LZW, PHOTOMETRIC_PALETTE, 1, 8, 0},
+      // Fewer bits per sample (a reduced colour depth) give a smaller palette when the colours fit.
+      {TiffCompression::None, TiffPhotometric::Palette, 4, 1, COMPRESSION_NONE, PHOTOMETRIC_PALETTE, 1, 4, 0},
+      {TiffCompression::PackBits, TiffPhotometric::RGB, 2, 1, COMPRESSION_PACKBITS, PHOTOMETRIC_PALETTE, 1, 2, 0},
+      {TiffCompression::LZW, TiffPhotometric::RGB, 3, 1, COMPRESSION_LZW, PHOTOMETRIC_PALETTE, 1, 4, 0},
       {TiffCompression::LZW, TiffPhotometric::MinIsBlack, 8, 1, COMPRESSION_LZW, PHOTOMETRIC_MINISBLACK, 1, 8, -1},
       {TiffCompression::CcittRle, TiffPhotometric::RGB, 8, 3, COMPRESSION_CCITTRLE, PHOTOMETRIC_MINISWHITE, 1, 1, -2},
       {TiffCompression::CcittFax3, TiffPhotometric::RGB, 8, 3, COMPRESSION_CCITTFAX3, PHOTOMETRIC_MINISWHITE, 1, 1, -2},

@@ -273,6 +273,7 @@ struct Palette {
   std::vector<Rgb> colors;
   std::map<std::uint32_t, std::uint8_t> exact;
   bool uniform = false;
+  int bits = 8;  // bits per index: 2 or 4 when the colours fit and fewer bits were asked for
 
   static std::uint32_t Key(const std::uint8_t* p) {
     return (std::uint32_t(p[0]) << 16) | (std::uint32_t(p[1]) << 8) | p[2];
@@ -345,7 +346,15 @@ void PackRow(const Image& img, int y, Layout layout, bool jpegYCbCr, const Palet
       for (int x = 0; x < w; ++x, s += 3) dst[x] = std::uint8_t(Luma(s));
       break;
     case Layout::Palette:
-      for (int x = 0; x < w; ++x, s += 3) dst[x] = pal.index(s);
+      if (pal.bits == 8) {
+        for (int x = 0; x < w; ++x, s += 3) dst[x] = pal.index(s);
+        break;
+      }
+      std::memset(dst, 0, (std::size_t(w) * pal.bits + 7) / 8);
+      for (int x = 0; x < w; ++x, s += 3) {
+        const int bit = x * pal.bits;
+        dst[bit >> 3] |= std::uint8_t(pal.index(s) << (8 - pal.bits - (bit & 7)));
+      }
       break;
     case Layout::Cmyk:
       for (int x = 0; x < w; ++x, s += 3, dst += 4) {
@@ -455,7 +464,14 @@ bool EncodeTiff(TIFF* tif, const Image& img, std::string& error) {
   Palette pal;
   if (layout == Layout::Palette) {
     pal.build(img);
-    std::vector<std::uint16_t> r(256, 0), g(256, 0), b(256, 0);
+    for (int fewer : {2, 4})
+      if (pal.bits == 8 && p.bitsPerSample <= fewer && !pal.uniform &&
+          pal.colors.size() <= (std::size_t(1) << fewer))
+        pal.bits = fewer;
+    bps = pal.bits;
+    TIFFSetField(tif, TIFFTAG_BITSPERSAMPLE, bps);
+    const std::size_t entries = std::size_t(1) << bps;
+    std::vector<std::uint16_t> r(entries, 0), g(entries, 0), b(entries, 0);
     for (std::size_t i = 0; i < pal.colors.size(); ++i) {
       r[i] = std::uint16_t(pal.colors[i].r * 257);
       g[i] = std::uint16_t(pal.colors[i].g * 257);
