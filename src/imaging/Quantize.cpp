@@ -1,6 +1,7 @@
 #include "imaging/Quantize.h"
 
 #include <algorithm>
+#include <cmath>
 #include <array>
 #include <cstring>
 #include <limits>
@@ -40,40 +41,49 @@ bool DistinctColors(const Image& img, int limit, std::vector<std::uint32_t>& out
   return true;
 }
 
-// Median cut over a 5-bit-per-channel histogram; palette colours are the mean of the pixels
-// that fall into each box, so they stay accurate despite the coarse bins.
+// Median cut over a 5-bit-per-channel histogram. The box with the largest squared error is
+// split along its channel of largest variance, at the point that leaves the least error in
+// the two halves; palette colours are the mean of the pixels in each box, so they stay
+// accurate despite the coarse bins.
 struct Bin {
   std::uint8_t c[3];
   std::uint64_t count;
   std::uint64_t sum[3];
+  std::uint64_t sumSq[3];
+};
+
+struct Moments {
+  double n = 0, s[3] = {0, 0, 0}, q[3] = {0, 0, 0};
+
+  void add(const Bin& b) {
+    n += double(b.count);
+    for (int k = 0; k < 3; ++k) {
+      s[k] += double(b.sum[k]);
+      q[k] += double(b.sumSq[k]);
+    }
+  }
+  double variance(int k) const { return n > 0 ? q[k] - s[k] * s[k] / n : 0; }
+  double error() const { return variance(0) + variance(1) + variance(2); }
+  Moments minus(const Moments& o) const {
+    Moments m;
+    m.n = n - o.n;
+    for (int k = 0; k < 3; ++k) {
+      m.s[k] = s[k] - o.s[k];
+      m.q[k] = q[k] - o.q[k];
+    }
+    return m;
+  }
 };
 
 struct Box {
   std::size_t begin, end;
-  std::uint64_t count;
-  int lo[3], hi[3];
+  Moments m;
 };
 
-void ShrinkBox(const std::vector<Bin>& bins, Box& box) {
-  box.count = 0;
-  for (int k = 0; k < 3; ++k) {
-    box.lo[k] = 31;
-    box.hi[k] = 0;
-  }
-  for (std::size_t i = box.begin; i < box.end; ++i) {
-    box.count += bins[i].count;
-    for (int k = 0; k < 3; ++k) {
-      box.lo[k] = std::min<int>(box.lo[k], bins[i].c[k]);
-      box.hi[k] = std::max<int>(box.hi[k], bins[i].c[k]);
-    }
-  }
-}
-
-int LongestAxis(const Box& b) {
-  int axis = 0;
-  for (int k = 1; k < 3; ++k)
-    if (b.hi[k] - b.lo[k] > b.hi[axis] - b.lo[axis]) axis = k;
-  return axis;
+Box MakeBox(const std::vector<Bin>& bins, std::size_t begin, std::size_t end) {
+  Box box{begin, end, {}};
+  for (std::size_t i = begin; i < end; ++i) box.m.add(bins[i]);
+  return box;
 }
 
 Palette MedianCut(const Image& img, int maxColors) {
@@ -84,9 +94,10 @@ Palette MedianCut(const Image& img, int maxColors) {
       Bin& b = hist[(std::size_t(p[0] >> 3) << 10) | (std::size_t(p[1] >> 3) << 5) |
                     std::size_t(p[2] >> 3)];
       ++b.count;
-      b.sum[0] += p[0];
-      b.sum[1] += p[1];
-      b.sum[2] += p[2];
+      for (int k = 0; k < 3; ++k) {
+        b.sum[k] += p[k];
+        b.sumSq[k] += std::uint64_t(p[k]) * p[k];
+      }
     }
   }
   std::vector<Bin> bins;
@@ -98,52 +109,46 @@ Palette MedianCut(const Image& img, int maxColors) {
     b.c[2] = std::uint8_t(i & 31);
     bins.push_back(b);
   }
-  std::vector<Box> boxes;
-  Box all{0, bins.size(), 0, {}, {}};
-  ShrinkBox(bins, all);
-  boxes.push_back(all);
+  std::vector<Box> boxes{MakeBox(bins, 0, bins.size())};
   while (int(boxes.size()) < maxColors) {
-    // Split the box with the most pixels times extent: large, spread-out boxes first.
     int pick = -1;
-    std::uint64_t best = 0;
+    double best = 0;
     for (std::size_t i = 0; i < boxes.size(); ++i) {
-      const Box& b = boxes[i];
-      if (b.end - b.begin < 2) continue;
-      const int axis = LongestAxis(b);
-      const std::uint64_t score = b.count * std::uint64_t(b.hi[axis] - b.lo[axis] + 1);
-      if (score > best) {
-        best = score;
+      const double err = boxes[i].m.error();
+      if (boxes[i].end - boxes[i].begin >= 2 && err > best) {
+        best = err;
         pick = int(i);
       }
     }
     if (pick < 0) break;
-    Box& box = boxes[std::size_t(pick)];
-    const int axis = LongestAxis(box);
+    const Box box = boxes[std::size_t(pick)];
+    int axis = 0;
+    for (int k = 1; k < 3; ++k)
+      if (box.m.variance(k) > box.m.variance(axis)) axis = k;
     std::sort(bins.begin() + std::ptrdiff_t(box.begin), bins.begin() + std::ptrdiff_t(box.end),
               [axis](const Bin& a, const Bin& b) { return a.c[axis] < b.c[axis]; });
-    std::uint64_t acc = 0;
-    std::size_t mid = box.begin;
-    while (mid < box.end - 1) {
-      acc += bins[mid].count;
-      ++mid;
-      if (acc * 2 >= box.count) break;
+    Moments left;
+    std::size_t cut = box.begin + 1;
+    double bestErr = -1;
+    for (std::size_t i = box.begin; i + 1 < box.end; ++i) {
+      left.add(bins[i]);
+      const double e = left.error() + box.m.minus(left).error();
+      if (bestErr < 0 || e < bestErr) {
+        bestErr = e;
+        cut = i + 1;
+      }
     }
-    Box right{mid, box.end, 0, {}, {}};
-    box.end = mid;
-    ShrinkBox(bins, box);
-    ShrinkBox(bins, right);
-    boxes.push_back(right);
+    boxes[std::size_t(pick)] = MakeBox(bins, box.begin, cut);
+    boxes.push_back(MakeBox(bins, cut, box.end));
   }
   Palette pal;
   for (const Box& b : boxes) {
-    std::uint64_t n = 0, s[3] = {0, 0, 0};
-    for (std::size_t i = b.begin; i < b.end; ++i) {
-      n += bins[i].count;
-      for (int k = 0; k < 3; ++k) s[k] += bins[i].sum[k];
-    }
-    if (!n) continue;
-    pal.colors.push_back({std::uint8_t((s[0] + n / 2) / n), std::uint8_t((s[1] + n / 2) / n),
-                          std::uint8_t((s[2] + n / 2) / n)});
+    if (b.m.n <= 0) continue;
+    Rgb c;
+    std::uint8_t* ch[3] = {&c.r, &c.g, &c.b};
+    for (int k = 0; k < 3; ++k)
+      *ch[k] = std::uint8_t(std::clamp(std::lround(b.m.s[k] / b.m.n), 0L, 255L));
+    pal.colors.push_back(c);
   }
   return pal;
 }

@@ -41,7 +41,7 @@ TEST(Quantize, MedianCutStaysCloseAndWithinCount) {
           const Rgb a = img.pixel(x, y), b = q.pixel(x, y);
           err += std::abs(a.r - b.r) + std::abs(a.g - b.g) + std::abs(a.b - b.b);
         }
-      EXPECT_LT(double(err) / (300.0 * 200 * 3), 5.0) << n;
+      EXPECT_LT(double(err) / (300.0 * 200 * 3), 4.5) << n;
     }
   }
 }

@@ -20,6 +20,7 @@ int ReadFn(GifFileType* gif, GifByteType* dst, int len) {
   auto* src = static_cast<GifSource*>(gif->UserData);
   if (len <= 0) return 0;
   const std::size_t n = std::min(std::size_t(len), src->size - src->pos);
+  if (n == 0) return 0;
   std::memcpy(dst, src->data + src->pos, n);
   src->pos += n;
   return int(n);

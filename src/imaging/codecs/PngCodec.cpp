@@ -205,8 +205,16 @@ bool DecodePng(PngIo& io, ReadState& st, Image& img, std::vector<std::uint8_t>& 
 enum class PngLayout { Rgb, Palette, BlackWhite };
 
 // A palette image (indices already packed at bitDepth) or a true-colour image.
+// Palette chunks prepared before the encoder starts, so that nothing owning memory is
+// created between setjmp and a possible longjmp.
+struct PaletteChunks {
+  std::vector<png_color> plte;
+  std::vector<png_byte> trns;
+  int background = 0;
+};
+
 bool EncodePng(PngIo& io, WriteState& st, const Image& img, PngLayout layout, int bitDepth,
-               const Palette& pal, int transparentIndex, std::vector<std::uint8_t>& packed,
+               const PaletteChunks& chunks, std::vector<std::uint8_t>& packed,
                std::vector<png_bytep>& rows, std::vector<std::uint8_t>& rgba) {
   if (setjmp(png_jmpbuf(st.png))) return false;
   png_set_write_fn(st.png, &io, WriteData, FlushData);
@@ -234,19 +242,10 @@ bool EncodePng(PngIo& io, WriteState& st, const Image& img, PngLayout layout, in
     bkgd.green = p.png.background.g;
     bkgd.blue = p.png.background.b;
   } else {
-    std::vector<png_color> plte(pal.colors.size());
-    for (std::size_t i = 0; i < plte.size(); ++i)
-      plte[i] = {pal.colors[i].r, pal.colors[i].g, pal.colors[i].b};
-    png_set_PLTE(st.png, st.info, plte.data(), int(plte.size()));
-    if (transparentIndex >= 0) {
-      std::vector<png_byte> trns(std::size_t(transparentIndex) + 1, 255);
-      trns[std::size_t(transparentIndex)] = 0;
-      png_set_tRNS(st.png, st.info, trns.data(), int(trns.size()), nullptr);
-    }
-    // The nearest opaque palette entry stands for the background colour.
-    Palette opaque = pal;
-    if (transparentIndex >= 0) opaque.colors.resize(std::size_t(transparentIndex));
-    bkgd.index = png_byte(opaque.colors.empty() ? 0 : NearestPaletteIndex(opaque, p.png.background));
+    png_set_PLTE(st.png, st.info, chunks.plte.data(), int(chunks.plte.size()));
+    if (!chunks.trns.empty())
+      png_set_tRNS(st.png, st.info, chunks.trns.data(), int(chunks.trns.size()), nullptr);
+    bkgd.index = png_byte(chunks.background);
   }
   png_set_bKGD(st.png, st.info, &bkgd);
 
@@ -379,6 +378,18 @@ bool WritePng(const Image& img, std::vector<std::uint8_t>& out, std::string& err
         if (a[i] < 128) indices[i] = std::uint8_t(transparentIndex);
     }
   }
+  PaletteChunks chunks;
+  if (layout != PngLayout::Rgb) {
+    for (const Rgb& c : pal.colors) chunks.plte.push_back({c.r, c.g, c.b});
+    Palette opaque = pal;
+    if (transparentIndex >= 0) {
+      chunks.trns.assign(std::size_t(transparentIndex) + 1, 255);
+      chunks.trns[std::size_t(transparentIndex)] = 0;
+      opaque.colors.resize(std::size_t(transparentIndex));
+    }
+    // The nearest opaque palette entry stands for the background colour.
+    chunks.background = opaque.colors.empty() ? 0 : NearestPaletteIndex(opaque, p.png.background);
+  }
   std::vector<std::uint8_t> packed;
   if (layout != PngLayout::Rgb) PackIndices(indices, img.width(), img.height(), bitDepth, packed);
   std::vector<std::uint8_t>().swap(indices);
@@ -394,7 +405,7 @@ bool WritePng(const Image& img, std::vector<std::uint8_t>& out, std::string& err
   }
   std::vector<png_bytep> rows;
   std::vector<std::uint8_t> rgba;
-  if (!EncodePng(io, st, img, layout, bitDepth, pal, transparentIndex, packed, rows, rgba)) {
+  if (!EncodePng(io, st, img, layout, bitDepth, chunks, packed, rows, rgba)) {
     out.clear();
     error = io.message[0] ? io.message : "cannot encode PNG";
     return false;
