@@ -105,7 +105,7 @@ TEST_F(OptionsFileTest, MissingPropertiesKeepDefaultsAndZeroGammaReadsAsOne) {
   ASSERT_TRUE(SaveOptionsFile(Path("g.ccf"), o));
   EXPECT_FALSE(ReadBytes(Path("g.ccf")).contains("gamma"));
   // Only one entry in the file: everything else comes from the defaults.
-  WriteBytes(Path("one.ccf"), QByteArray("TPF0\x0CTOptionsInfo\x00\x05""CropW\x02\x07\x00\x00", 30));
+  WriteBytes(Path("one.ccf"), QByteArray("TPF0\x0CTOptionsInfo\x00\x05""CropW\x02\x07\x00\x00", 28));
   TOptionsInfo read;
   read.gamma = 5;
   ASSERT_TRUE(LoadOptionsFile(Path("g.ccf"), read));
