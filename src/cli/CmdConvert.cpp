@@ -1,3 +1,5 @@
+#include <unistd.h>
+
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFileInfo>
@@ -8,7 +10,6 @@
 #include <cstdio>
 #include <mutex>
 #include <thread>
-#include <unistd.h>
 
 #include "cli/Commands.h"
 #include "cli/ConvertTerminal.h"
@@ -120,7 +121,9 @@ QString ParseArgs(const QStringList& args, ConvertArgs& a, bool& help) {
       out = args[++i];
       return true;
     };
-    auto needs = [&](const QString& name) { return QStringLiteral("'%1' needs a value").arg(name); };
+    auto needs = [&](const QString& name) {
+      return QStringLiteral("'%1' needs a value").arg(name);
+    };
     QString v;
     if (arg == QLatin1String("-h") || arg == QLatin1String("--help")) {
       help = true;
@@ -130,7 +133,8 @@ QString ParseArgs(const QStringList& args, ConvertArgs& a, bool& help) {
     } else if (arg == QLatin1String("-f") || arg == QLatin1String("--format")) {
       if (!value(v)) return needs(arg);
       const auto f = ParseFormat(v);
-      if (!f) return QStringLiteral("unknown output format '%1' (jpg, bmp, gif, png, jp2, tif)").arg(v);
+      if (!f)
+        return QStringLiteral("unknown output format '%1' (jpg, bmp, gif, png, jp2, tif)").arg(v);
       a.haveFormat = true;
       a.format = *f;
     } else if (arg == QLatin1String("--flat")) {
@@ -149,16 +153,23 @@ QString ParseArgs(const QStringList& args, ConvertArgs& a, bool& help) {
       a.continuous = true;
     } else if (arg == QLatin1String("--ext-case")) {
       if (!value(v)) return needs(arg);
-      if (v == QLatin1String("lower")) a.extCase = 0;
-      else if (v == QLatin1String("upper")) a.extCase = 1;
-      else return QStringLiteral("--ext-case takes lower or upper, not '%1'").arg(v);
+      if (v == QLatin1String("lower"))
+        a.extCase = 0;
+      else if (v == QLatin1String("upper"))
+        a.extCase = 1;
+      else
+        return QStringLiteral("--ext-case takes lower or upper, not '%1'").arg(v);
       a.haveExtCase = true;
     } else if (arg == QLatin1String("--overwrite")) {
       if (!value(v)) return needs(arg);
-      if (v == QLatin1String("ask")) a.overwrite = ConvertArgs::Overwrite::Ask;
-      else if (v == QLatin1String("yes")) a.overwrite = ConvertArgs::Overwrite::Yes;
-      else if (v == QLatin1String("no")) a.overwrite = ConvertArgs::Overwrite::No;
-      else return QStringLiteral("--overwrite takes ask, yes or no, not '%1'").arg(v);
+      if (v == QLatin1String("ask"))
+        a.overwrite = ConvertArgs::Overwrite::Ask;
+      else if (v == QLatin1String("yes"))
+        a.overwrite = ConvertArgs::Overwrite::Yes;
+      else if (v == QLatin1String("no"))
+        a.overwrite = ConvertArgs::Overwrite::No;
+      else
+        return QStringLiteral("--overwrite takes ask, yes or no, not '%1'").arg(v);
     } else if (arg == QLatin1String("--no-keep-date")) {
       a.noKeepDate = true;
     } else if (arg == QLatin1String("--options")) {
@@ -182,7 +193,8 @@ QString ParseArgs(const QStringList& args, ConvertArgs& a, bool& help) {
         return QStringLiteral("--jobs takes a number from 1 to 256, not '%1'").arg(v);
     } else if (arg == QLatin1String("--report")) {
       if (!value(v)) return needs(arg);
-      if (!IsRunReportPath(v)) return QStringLiteral("--report writes FILE.csv or FILE.json, not '%1'").arg(v);
+      if (!IsRunReportPath(v))
+        return QStringLiteral("--report writes FILE.csv or FILE.json, not '%1'").arg(v);
       a.report = v;
     } else if (arg == QLatin1String("--quiet") || arg == QLatin1String("-q")) {
       a.quiet = true;
@@ -258,16 +270,18 @@ int CmdConvert(const QStringList& args) {
   if (list.fileCount() == 0) return UsageError(QStringLiteral("Input List is empty."));
   const QString folderText = settings.OutputFolder.trimmed();
   if (folderText.isEmpty()) return UsageError(QStringLiteral("Output folder is not specified."));
-  const QString outputFolder = QDir::cleanPath(QFileInfo(folderText).absoluteFilePath());
-  if (!QFileInfo(outputFolder).isDir()) {
-    if (!QDir().mkpath(outputFolder) || !QFileInfo(outputFolder).isDir()) {
-      std::fprintf(stderr, "brisvane-cli: Failed to create the folder. %s\n", qPrintable(outputFolder));
-      return 1;
-    }
-  }
+  // The pattern is checked before the folder is made, so that a usage error leaves no trace.
   if (settings.UseRename) {
     const QString message = ValidateRenamePattern(settings.RenameFormatString);
     if (!message.isEmpty()) return UsageError(message);
+  }
+  const QString outputFolder = QDir::cleanPath(QFileInfo(folderText).absoluteFilePath());
+  if (!QFileInfo(outputFolder).isDir()) {
+    if (!QDir().mkpath(outputFolder) || !QFileInfo(outputFolder).isDir()) {
+      std::fprintf(stderr, "brisvane-cli: Failed to create the folder. %s\n",
+                   qPrintable(outputFolder));
+      return 1;
+    }
   }
   settings.OutputFolder = outputFolder;
 

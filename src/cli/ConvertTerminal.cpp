@@ -1,8 +1,9 @@
 #include "cli/ConvertTerminal.h"
 
+#include <unistd.h>
+
 #include <cerrno>
 #include <cstdio>
-#include <unistd.h>
 
 #include "engine/RunStatistics.h"
 
@@ -88,14 +89,13 @@ DuplicateAnswer TerminalDuplicateQuestion::Ask(const QString& text) {
   }
 }
 
-TerminalRunObserver::TerminalRunObserver(TerminalOutput& term, Answering answering,
-                                         int totalFiles)
+TerminalRunObserver::TerminalRunObserver(TerminalOutput& term, Answering answering, int totalFiles)
     : term_(term), answering_(answering), total_(totalFiles) {}
 
 QString TerminalRunObserver::RowLine(const FileResult& result) {
   const RowCells c = MakeRowCells(result, QLocale::c());
-  return QStringList{c.number, c.input, c.output, c.information, c.oldSize, c.newSize, c.ratio,
-                     c.save}
+  return QStringList{c.number,  c.input,   c.output, c.information,
+                     c.oldSize, c.newSize, c.ratio,  c.save}
       .join(QLatin1Char('\t'));
 }
 

@@ -144,9 +144,8 @@ void BatchRun::ConvertFolderChildren(const TInputNode& folder, const QString& re
     if (Cancelled()) return;
     const TMyFileObject& d = child->data;
     if (!d.isFolder) {
-      AdmitFile(*child, config_.useFolderStructure
-                            ? outputFolder_ + rel + QLatin1Char('/')
-                            : outputFolder_);
+      AdmitFile(*child, config_.useFolderStructure ? outputFolder_ + rel + QLatin1Char('/')
+                                                   : outputFolder_);
     } else if (config_.useFolderStructure) {
       const QString target = outputFolder_ + rel + QLatin1Char('/') + d.displayName;
       MakeFolder(target);
@@ -189,8 +188,7 @@ void BatchRun::AdmitFile(const TInputNode& node, const QString& folderPrefix) {
   const QString output = folderPrefix + OutputName(node);
   const QString outputKey = ComparablePath(output);
   // Nothing is written over a path that an earlier file still reads or writes.
-  WaitUntilNone(
-      [&](const Job& j) { return j.inputKey == outputKey || j.outputKey == outputKey; });
+  WaitUntilNone([&](const Job& j) { return j.inputKey == outputKey || j.outputKey == outputKey; });
   if (Cancelled()) return;
 
   auto job = std::make_shared<Job>();
@@ -230,13 +228,9 @@ void BatchRun::AdmitFile(const TInputNode& node, const QString& folderPrefix) {
         case OverwriteAnswer::NoToAll:
           standing_ = Standing::NoToAll;
           return finishEarly(Outcome::Skipped);
-        case OverwriteAnswer::No:
-          return finishEarly(Outcome::Skipped);
-        case OverwriteAnswer::YesToAll:
-          standing_ = Standing::YesToAll;
-          break;
-        case OverwriteAnswer::Yes:
-          break;
+        case OverwriteAnswer::No: return finishEarly(Outcome::Skipped);
+        case OverwriteAnswer::YesToAll: standing_ = Standing::YesToAll; break;
+        case OverwriteAnswer::Yes: break;
       }
     }
   }
@@ -247,9 +241,8 @@ void BatchRun::WaitUntilNone(const std::function<bool(const Job&)>& conflicts) {
   std::unique_lock<std::mutex> lock(mutex_);
   for (;;) {
     ReportLocked(lock, false);
-    const bool busy = std::any_of(pending_.begin(), pending_.end(), [&](const auto& j) {
-      return j->unfinished() && conflicts(*j);
-    });
+    const bool busy = std::any_of(pending_.begin(), pending_.end(),
+                                  [&](const auto& j) { return j->unfinished() && conflicts(*j); });
     if (!busy) return;
     jobDone_.wait(lock);
   }
@@ -356,12 +349,8 @@ void BatchRun::WorkerLoop() {
     FileResult& fr = job->result;
     fr.message = r.error;
     switch (r.status) {
-      case ConvertStatus::UnknownFormat:
-        fr.outcome = Outcome::UnknownFormat;
-        break;
-      case ConvertStatus::Failed:
-        fr.outcome = Outcome::Failed;
-        break;
+      case ConvertStatus::UnknownFormat: fr.outcome = Outcome::UnknownFormat; break;
+      case ConvertStatus::Failed: fr.outcome = Outcome::Failed; break;
       case ConvertStatus::Written: {
         fr.outcome = job->outputExisted ? Outcome::Replaced : Outcome::OK;
         const QFileInfo out(job->output);

@@ -40,9 +40,8 @@ RunConfig RunConfigFromSettings(const TResizerSettings& settings, int startNumbe
 
 // The conversion proper of one admitted file; the run calls it on a worker thread with that
 // worker's own working image. Tests put a stand-in here.
-using FileConverter = std::function<ConvertResult(Image& work, const QString& input,
-                                                  const QString& output,
-                                                  const ConvertSettings& settings)>;
+using FileConverter = std::function<ConvertResult(
+    Image& work, const QString& input, const QString& output, const ConvertSettings& settings)>;
 
 // The text of the error box that follows a "Failed" row.
 QString FailedMessage(const QString& input, const QString& output);

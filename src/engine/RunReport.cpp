@@ -9,7 +9,9 @@ namespace bv {
 
 namespace {
 
-bool IsJson(const QString& path) { return path.endsWith(QLatin1String(".json"), Qt::CaseInsensitive); }
+bool IsJson(const QString& path) {
+  return path.endsWith(QLatin1String(".json"), Qt::CaseInsensitive);
+}
 
 QString CsvField(const QString& s) {
   if (!s.contains(QLatin1Char(',')) && !s.contains(QLatin1Char('"')) &&
@@ -29,12 +31,11 @@ QString CsvLine(const QStringList& fields) {
 QByteArray Csv(const std::vector<FileResult>& rows, const RunStatistics& stats,
                std::int64_t elapsedMs, bool cancelled) {
   const QLocale c = QLocale::c();
-  QString text = CsvLine({QStringLiteral("No."), QStringLiteral("Input Filename"),
-                          QStringLiteral("Output Filename"), QStringLiteral("Information"),
-                          QStringLiteral("Old Size"), QStringLiteral("New Size"),
-                          QStringLiteral("Ratio(%)"), QStringLiteral("Save(KB)"),
-                          QStringLiteral("Old Bytes"), QStringLiteral("New Bytes"),
-                          QStringLiteral("Message")});
+  QString text = CsvLine(
+      {QStringLiteral("No."), QStringLiteral("Input Filename"), QStringLiteral("Output Filename"),
+       QStringLiteral("Information"), QStringLiteral("Old Size"), QStringLiteral("New Size"),
+       QStringLiteral("Ratio(%)"), QStringLiteral("Save(KB)"), QStringLiteral("Old Bytes"),
+       QStringLiteral("New Bytes"), QStringLiteral("Message")});
   for (const FileResult& r : rows) {
     const RowCells cells = MakeRowCells(r, c);
     const bool sized = OutcomeCarriesSizes(r.outcome);
@@ -43,12 +44,12 @@ QByteArray Csv(const std::vector<FileResult>& rows, const RunStatistics& stats,
                      sized ? QString::number(r.oldSize) : QString(),
                      sized ? QString::number(r.newSize) : QString(), r.message});
   }
-  text += CsvLine({QStringLiteral("Total"), QString::number(stats.finished()) +
-                                                QStringLiteral(" files"),
-                   QString(), cancelled ? QStringLiteral("Canceled") : QString(),
-                   stats.totalOldText(c), stats.totalNewText(c),
-                   stats.ratioText() + QLatin1Char('%'), stats.saveText(c) + QStringLiteral("KB"),
-                   QString::number(stats.totalOld()), QString::number(stats.totalNew()),
+  text += CsvLine({QStringLiteral("Total"),
+                   QString::number(stats.finished()) + QStringLiteral(" files"), QString(),
+                   cancelled ? QStringLiteral("Canceled") : QString(), stats.totalOldText(c),
+                   stats.totalNewText(c), stats.ratioText() + QLatin1Char('%'),
+                   stats.saveText(c) + QStringLiteral("KB"), QString::number(stats.totalOld()),
+                   QString::number(stats.totalNew()),
                    QStringLiteral("Time Elapsed: ") + FormatClock(elapsedMs / 1000)});
   return text.toUtf8();
 }

@@ -37,8 +37,8 @@ RowCells MakeRowCells(const FileResult& result, const QLocale& locale) {
   if (oldSize != 0) cells.oldSize = FormatKB(oldSize, locale) + QStringLiteral("KB");
   if (newSize != 0) cells.newSize = FormatKB(newSize, locale) + QStringLiteral("KB");
   if (oldSize != 0 && newSize != 0) {
-    cells.ratio =
-        QString::number(RoundHalfEven(double(newSize) * 100.0 / double(oldSize))) + QLatin1Char('%');
+    cells.ratio = QString::number(RoundHalfEven(double(newSize) * 100.0 / double(oldSize))) +
+                  QLatin1Char('%');
     cells.save = FormatKB(oldSize - newSize, locale) + QStringLiteral("KB");
   }
   return cells;

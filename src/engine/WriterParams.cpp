@@ -54,8 +54,9 @@ void ApplyPng(const TIOParas& p, IOParams& w) {
     default: break;
   }
   w.png.compression = p.PNGCompression;
-  w.png.filter = p.PNGFilter == 0 ? PngFilter::None : p.PNGFilter == 1 ? PngFilter::Sub
-                                                                        : PngFilter::Paeth;
+  w.png.filter = p.PNGFilter == 0   ? PngFilter::None
+                 : p.PNGFilter == 1 ? PngFilter::Sub
+                                    : PngFilter::Paeth;
   // Palette and black-and-white images are always written without a row filter.
   if (w.samplesPerPixel == 1) w.png.filter = PngFilter::None;
   w.png.interlaced = p.PNGInterlaced;
@@ -76,11 +77,26 @@ void ApplyTiff(const TIOParas& p, IOParams& w) {
     default: break;  // the fax choices and anything else keep the loaded compression
   }
   switch (p.TIFFPhotometric) {
-    case 1: w.tiff.photometric = TiffPhotometric::RGB; SetDepth(w, 8, 3); break;
-    case 2: w.tiff.photometric = TiffPhotometric::Palette; SetDepth(w, 8, 1); break;
-    case 3: w.tiff.photometric = TiffPhotometric::Separated; SetDepth(w, 8, 4); break;
-    case 4: w.tiff.photometric = TiffPhotometric::YCbCr; SetDepth(w, 8, 3); break;
-    case 5: w.tiff.photometric = TiffPhotometric::CIELab; SetDepth(w, 8, 3); break;
+    case 1:
+      w.tiff.photometric = TiffPhotometric::RGB;
+      SetDepth(w, 8, 3);
+      break;
+    case 2:
+      w.tiff.photometric = TiffPhotometric::Palette;
+      SetDepth(w, 8, 1);
+      break;
+    case 3:
+      w.tiff.photometric = TiffPhotometric::Separated;
+      SetDepth(w, 8, 4);
+      break;
+    case 4:
+      w.tiff.photometric = TiffPhotometric::YCbCr;
+      SetDepth(w, 8, 3);
+      break;
+    case 5:
+      w.tiff.photometric = TiffPhotometric::CIELab;
+      SetDepth(w, 8, 3);
+      break;
     default: break;  // "(No Change)": photometric and depth of the source stay
   }
 }

@@ -76,27 +76,31 @@ class ConvertCli : public ::testing::Test {
 
 TEST_F(ConvertCli, UsageErrorsExitWithTwo) {
   MakeTree();
-  struct Case { QStringList args; const char* message; } cases[] = {
-      {{"-o", "x"}, "PATH"},
+  const QString x = tmp.filePath("x");
+  struct Case {
+    QStringList args;
+    const char* message;
+  } cases[] = {
+      {{"-o", x}, "PATH"},
       {{src}, "Output folder is not specified."},
-      {{"-o", "x", "-f", "webp", src}, "webp"},
-      {{"-o", "x", "--start", "100001", src}, "--start"},
-      {{"-o", "x", "--start", "ten", src}, "--start"},
-      {{"-o", "x", "--ext-case", "title", src}, "--ext-case"},
-      {{"-o", "x", "--overwrite", "maybe", src}, "--overwrite"},
-      {{"-o", "x", "--sort", "colour", src}, "colour"},
-      {{"-o", "x", "--jobs", "0", src}, "--jobs"},
-      {{"-o", "x", "--report", "r.txt", src}, "r.txt"},
-      {{"-o", "x", "--rename", "plain", src}, "At least one # or a * should be used"},
-      {{"-o", "x", "--bogus", src}, "--bogus"},
-      {{"-o", "x", "-f"}, "needs a value"},
-      {{"-o", "x", tmp.filePath("nothing-here")}, "Input List is empty."},
+      {{"-o", x, "-f", "webp", src}, "webp"},
+      {{"-o", x, "--start", "100001", src}, "--start"},
+      {{"-o", x, "--start", "ten", src}, "--start"},
+      {{"-o", x, "--ext-case", "title", src}, "--ext-case"},
+      {{"-o", x, "--overwrite", "maybe", src}, "--overwrite"},
+      {{"-o", x, "--sort", "colour", src}, "colour"},
+      {{"-o", x, "--jobs", "0", src}, "--jobs"},
+      {{"-o", x, "--report", "r.txt", src}, "r.txt"},
+      {{"-o", x, "--rename", "plain", src}, "At least one # or a * should be used"},
+      {{"-o", x, "--bogus", src}, "--bogus"},
+      {{"-o", x, "-f"}, "needs a value"},
+      {{"-o", x, tmp.filePath("nothing-here")}, "Input List is empty."},
   };
   for (const auto& c : cases) {
     QString o, e;
     EXPECT_EQ(Run(c.args, &o, &e), 2) << c.args.join(' ').toStdString();
     EXPECT_TRUE(e.contains(QString::fromUtf8(c.message))) << e.toStdString();
-    EXPECT_FALSE(QFileInfo::exists(tmp.filePath("x")));
+    EXPECT_FALSE(QFileInfo::exists(x)) << "a usage error makes no output folder";
   }
   QString help;
   EXPECT_EQ(Run({"--help"}, &help), 0);
@@ -108,11 +112,15 @@ TEST_F(ConvertCli, FolderTreeWithAndWithoutStructure) {
   QString o, e;
   ASSERT_EQ(Run({"-o", out, "-f", "png", src}, &o, &e), 0) << e.toStdString();
   EXPECT_EQ(Relative(Column(o, 2)),
-            (QStringList{"photos/trip/day1/a.png", "photos/trip/day1/b.png",
-                         "photos/trip/c.png", "photos/trip/d.png", "photos/top.png"}));
+            (QStringList{"photos/trip/day1/a.png", "photos/trip/day1/b.png", "photos/trip/c.png",
+                         "photos/trip/d.png", "photos/top.png"}));
   EXPECT_EQ(Column(o, 0), (QStringList{"1", "2", "3", "4", "5"}));
   EXPECT_EQ(Column(o, 3), QStringList(5, "OK"));
-  const Image a = [&] { Image i; LoadImage((out + "/photos/trip/day1/a.png").toStdString(), i); return i; }();
+  const Image a = [&] {
+    Image i;
+    LoadImage((out + "/photos/trip/day1/a.png").toStdString(), i);
+    return i;
+  }();
   EXPECT_EQ(a.params.fileType, FileType::PNG);
   EXPECT_EQ(a.width(), 30);
   EXPECT_TRUE(o.contains("5 of 5 files: 5 OK"));
@@ -147,7 +155,8 @@ TEST_F(ConvertCli, TwoJobsGiveTheRowsAndFilesOfOne) {
   auto run = [&](const char* jobs, QStringList& rows, std::map<QString, QByteArray>& files) {
     QDir(out).removeRecursively();
     QString o;
-    ASSERT_EQ(Run({"-o", out, "-f", "png", "--flat", "--overwrite", "yes", "--jobs", jobs, src}, &o), 0);
+    ASSERT_EQ(
+        Run({"-o", out, "-f", "png", "--flat", "--overwrite", "yes", "--jobs", jobs, src}, &o), 0);
     rows = Rows(o);
     for (const QFileInfo& f : QDir(out).entryInfoList(QDir::Files))
       files[f.fileName()] = ReadAll(f.filePath());
@@ -171,7 +180,8 @@ TEST_F(ConvertCli, InPlaceJpegAndTheOverwritePolicy) {
   EXPECT_EQ(Column(o, 3), QStringList{"Skipped"});
   ASSERT_EQ(Run({"-o", src, "-f", "jpg", "--overwrite", "no", src + "/a.jpg"}, &o), 0);
   EXPECT_EQ(Column(o, 3), QStringList{"Skipped"});
-  ASSERT_EQ(Run({"-o", src, "-f", "jpg", "--overwrite", "yes", src + "/a.jpg", src + "/b.png"}, &o), 0);
+  ASSERT_EQ(Run({"-o", src, "-f", "jpg", "--overwrite", "yes", src + "/a.jpg", src + "/b.png"}, &o),
+            0);
   EXPECT_EQ(Column(o, 3), (QStringList{"Replaced", "OK"}));
   Image a;
   ASSERT_TRUE(LoadImage((src + "/a.jpg").toStdString(), a));
@@ -191,8 +201,9 @@ TEST_F(ConvertCli, FailuresGiveExitOneAndTheReportHoldsTheRows) {
   EXPECT_EQ(Run({"-o", out, "-f", "png", "--report", csv, src}, &o, &e), 1);
   EXPECT_EQ(Column(o, 3), (QStringList{"OK", "Unknown format"}));
   const QString csvText = QString::fromUtf8(ReadAll(csv));
-  EXPECT_TRUE(csvText.startsWith("No.,Input Filename,Output Filename,Information,Old Size,"
-                                 "New Size,Ratio(%),Save(KB)"));
+  EXPECT_TRUE(
+      csvText.startsWith("No.,Input Filename,Output Filename,Information,Old Size,"
+                         "New Size,Ratio(%),Save(KB)"));
   EXPECT_TRUE(csvText.contains(",Unknown format,"));
   EXPECT_TRUE(csvText.contains("\r\nTotal,2 files,"));
 
@@ -211,7 +222,8 @@ TEST_F(ConvertCli, FailuresGiveExitOneAndTheReportHoldsTheRows) {
 
 TEST_F(ConvertCli, OutputsKeepTheInputDateUnlessTold) {
   SaveFixture(8, 8, OutputFormat::PNG, src + "/d.png");
-  ASSERT_TRUE(SetModificationTime(src + "/d.png", QDateTime::fromSecsSinceEpoch(1200000000, Qt::UTC)));
+  ASSERT_TRUE(
+      SetModificationTime(src + "/d.png", QDateTime::fromSecsSinceEpoch(1200000000, Qt::UTC)));
   ASSERT_EQ(Run({"-o", out, "-f", "bmp", src + "/d.png"}), 0);
   EXPECT_EQ(QFileInfo(out + "/d.bmp").lastModified().toSecsSinceEpoch(), 1200000000);
   ASSERT_EQ(Run({"-o", out, "-f", "tif", "--no-keep-date", src + "/d.png"}), 0);

@@ -134,8 +134,8 @@ TEST_F(BatchRunTest, FolderStructureOnMirrorsTheTreeAndOffFlattensIt) {
   RunConfig c = Config();
   Recorder on;
   Run(c, on);
-  EXPECT_EQ(on.Outputs(out), (std::vector<QString>{"A/B/b1.png", "A/C/c1.png", "A/a1.png",
-                                                   "A/a2.png", "x.png"}));
+  EXPECT_EQ(on.Outputs(out),
+            (std::vector<QString>{"A/B/b1.png", "A/C/c1.png", "A/a1.png", "A/a2.png", "x.png"}));
   EXPECT_EQ(ReadAll(out + "/A/B/b1.png"), "converted:b1");
   EXPECT_EQ(on.Words(), std::vector<QString>(5, "OK"));
 
@@ -159,14 +159,23 @@ TEST_F(BatchRunTest, SequenceNumbersAndTheirResets) {
   } cases[] = {
       // Each folder numbers from the start; a1 follows sub-folder C, so it restarts too, and
       // the top-level x.jpg follows folder A.
-      {true, false, 1, 0,
+      {true,
+       false,
+       1,
+       0,
        {"A/B/Image001.png", "A/C/Image001.png", "A/Image001.png", "A/Image002.png",
         "Image001.png"}},
-      {true, true, 1, 0,
+      {true,
+       true,
+       1,
+       0,
        {"A/B/Image001.png", "A/C/Image002.png", "A/Image003.png", "A/Image004.png",
         "Image005.png"}},
       // Flat output numbers continuously whatever the box says.
-      {false, false, 0, 1,
+      {false,
+       false,
+       0,
+       1,
        {"Image000.PNG", "Image001.PNG", "Image002.PNG", "Image003.PNG", "Image004.PNG"}},
   };
   for (const auto& k : cases) {
@@ -242,8 +251,7 @@ TEST_F(BatchRunTest, OverwritePolicy) {
       EXPECT_EQ(rec.questions[0], "\"" + out + "/f1.png\" alreay exists , overwrite?");
     }
     // A skipped output keeps its content.
-    EXPECT_EQ(ReadAll(out + "/f1.png"), k.words[0] == "Skipped" ? "old" : "converted:f1")
-        << k.name;
+    EXPECT_EQ(ReadAll(out + "/f1.png"), k.words[0] == "Skipped" ? "old" : "converted:f1") << k.name;
     EXPECT_EQ(run.Cancelled(), k.words.back() == "Canceled") << k.name;
     EXPECT_EQ(QFileInfo::exists(out + "/f4.png"), !run.Cancelled()) << k.name;
   }
@@ -282,8 +290,8 @@ TEST_F(BatchRunTest, OutcomesSizesAndTheErrorBox) {
   EXPECT_EQ(rec.rows[3].oldSize, 3000);
   EXPECT_EQ(rec.rows[3].newSize, 3010);
   ASSERT_EQ(rec.errors.size(), 1u);
-  EXPECT_EQ(rec.errors[0], "Failed to convert: \n\n" + src + "/nowrite.jpg -> " + out +
-                               "/nowrite.png\n");
+  EXPECT_EQ(rec.errors[0],
+            "Failed to convert: \n\n" + src + "/nowrite.jpg -> " + out + "/nowrite.png\n");
   // The error box follows the "Failed" row.
   const auto failed = std::find(rec.events.begin(), rec.events.end(), "finish 3 Failed");
   ASSERT_NE(failed, rec.events.end());
@@ -323,7 +331,8 @@ TEST_F(BatchRunTest, ParallelRunMatchesSequentialRun) {
     // z.jpg becomes z.png in place; the later z.png node then reads what was just written.
     WriteText(out + "/z.jpg", "z");
     WriteText(out + "/z.png", "stale");
-    list.AddPathsToInputList({src + "/D0", src + "/D1", src + "/D2", out + "/z.jpg", out + "/z.png"});
+    list.AddPathsToInputList(
+        {src + "/D0", src + "/D1", src + "/D2", out + "/z.jpg", out + "/z.png"});
   };
   auto runWith = [&](int jobs, std::vector<QString>& rows, std::map<QString, QByteArray>& files) {
     prepare();

@@ -17,11 +17,32 @@ namespace {
 
 // A minimal little-endian Exif block holding only an Orientation tag.
 std::vector<std::uint8_t> ExifWithOrientation(int o) {
-  return {'I', 'I', 42, 0, 8, 0, 0, 0,         // header, IFD0 at offset 8
-          1, 0,                                // one entry
-          0x12, 0x01, 3, 0, 1, 0, 0, 0,        // Orientation, SHORT, count 1
-          std::uint8_t(o), 0, 0, 0,            // value
-          0, 0, 0, 0};                         // no next IFD
+  return {'I',
+          'I',
+          42,
+          0,
+          8,
+          0,
+          0,
+          0,  // header, IFD0 at offset 8
+          1,
+          0,  // one entry
+          0x12,
+          0x01,
+          3,
+          0,
+          1,
+          0,
+          0,
+          0,  // Orientation, SHORT, count 1
+          std::uint8_t(o),
+          0,
+          0,
+          0,  // value
+          0,
+          0,
+          0,
+          0};  // no next IFD
 }
 
 void Save(const Image& img, OutputFormat f, const QString& path) {
@@ -112,8 +133,7 @@ TEST_F(ConvertFileTest, JpegOrientationAndExif) {
   EXPECT_EQ(Load(P("turned.png")).width(), 32);
 
   ConvertSettings keep = To(0);
-  ASSERT_EQ(ConvertFile(work, P("turned.jpg"), P("keep.jpg"), keep).status,
-            ConvertStatus::Written);
+  ASSERT_EQ(ConvertFile(work, P("turned.jpg"), P("keep.jpg"), keep).status, ConvertStatus::Written);
   ExifTags tags;
   ASSERT_TRUE(ReadExifTags(P("keep.jpg").toStdString(), tags));
   EXPECT_EQ(tags.orientation(), 1);
@@ -123,8 +143,7 @@ TEST_F(ConvertFileTest, JpegOrientationAndExif) {
 
   ConvertSettings drop = To(0);
   drop.ioParas.JPEGKeepEXIF = false;
-  ASSERT_EQ(ConvertFile(work, P("turned.jpg"), P("drop.jpg"), drop).status,
-            ConvertStatus::Written);
+  ASSERT_EQ(ConvertFile(work, P("turned.jpg"), P("drop.jpg"), drop).status, ConvertStatus::Written);
   ExifTags none;
   EXPECT_FALSE(ReadExifTags(P("drop.jpg").toStdString(), none));
   EXPECT_EQ(Load(P("drop.jpg")).width(), 32);
@@ -138,8 +157,7 @@ TEST_F(ConvertFileTest, QualityFromTheSourceJpeg) {
   ConvertSettings s = To(0);
   s.ioParas.JPEGQuality = 95;
   s.ioParas.JPEGUseOriginalQuality = true;
-  ASSERT_EQ(ConvertFile(work, P("q40.jpg"), P("from-jpeg.jpg"), s).status,
-            ConvertStatus::Written);
+  ASSERT_EQ(ConvertFile(work, P("q40.jpg"), P("from-jpeg.jpg"), s).status, ConvertStatus::Written);
   ASSERT_EQ(ConvertFile(work, P("q.png"), P("from-png.jpg"), s).status, ConvertStatus::Written);
   const QByteArray a = ReadAll(P("from-jpeg.jpg")), b = ReadAll(P("from-png.jpg"));
   const int qa = EstimateJpegQuality(reinterpret_cast<const std::uint8_t*>(a.constData()),
@@ -195,8 +213,7 @@ TEST_F(ConvertFileTest, StreamModeWritesNoFile) {
   EXPECT_EQ(QDir(tmp.path()).entryList(QDir::Files).size(), 1);
   std::vector<std::uint8_t> none;
   none.push_back(1);
-  EXPECT_EQ(ConvertFile(work, P("missing.png"), To(0), none).status,
-            ConvertStatus::UnknownFormat);
+  EXPECT_EQ(ConvertFile(work, P("missing.png"), To(0), none).status, ConvertStatus::UnknownFormat);
   EXPECT_TRUE(none.empty());
 }
 

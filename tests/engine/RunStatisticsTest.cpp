@@ -21,13 +21,15 @@ FileResult Finished(Outcome outcome, std::int64_t oldSize, std::int64_t newSize)
 }  // namespace
 
 TEST(OutputPaths, NameWithoutExtension) {
-  struct Case { const char* name; const char* want; } cases[] = {
-      {"photo.JPEG", "photo"},   // the last extension goes, whatever its case
-      {"a.b.c", "a.b"},          // only the last one
-      {".hidden", ".hidden"},    // a leading dot is no extension
-      {"noext", "noext"},
-      {"x.", "x"},               // an empty extension still goes
-      {"dir/sub/a.b.jpg", "a.b"},  // the file-name part of a path
+  struct Case {
+    const char* name;
+    const char* want;
+  } cases[] = {
+      {"photo.JPEG", "photo"},                  // the last extension goes, whatever its case
+      {"a.b.c", "a.b"},                         // only the last one
+      {".hidden", ".hidden"},                   // a leading dot is no extension
+      {"noext", "noext"},         {"x.", "x"},  // an empty extension still goes
+      {"dir/sub/a.b.jpg", "a.b"},               // the file-name part of a path
   };
   for (const auto& c : cases)
     EXPECT_EQ(NameWithoutExtension(QString::fromUtf8(c.name)), QString::fromUtf8(c.want)) << c.name;
@@ -45,10 +47,16 @@ TEST(OutputPaths, FolderWithAndWithoutTrailingSeparatorGiveTheSamePrefix) {
 }
 
 TEST(RunStatistics, KilobytesRoundTowardPositiveInfinity) {
-  struct Case { std::int64_t bytes, kb; } cases[] = {
-      {0, 0}, {1, 1}, {1023, 1}, {1024, 1}, {1025, 2},
-      {-512, 0},     // -0.5 KB: the ceiling is 0
-      {-1536, -1},   // -1.5 KB gives -1
+  struct Case {
+    std::int64_t bytes, kb;
+  } cases[] = {
+      {0, 0},
+      {1, 1},
+      {1023, 1},
+      {1024, 1},
+      {1025, 2},
+      {-512, 0},    // -0.5 KB: the ceiling is 0
+      {-1536, -1},  // -1.5 KB gives -1
       {-1024, -1},
       {std::int64_t(5) * 1024 * 1024 * 1024 + 1, std::int64_t(5) * 1024 * 1024 + 1},  // > 4 GB
   };
@@ -121,8 +129,8 @@ TEST(RunStatistics, ClockAndRemainingTime) {
   EXPECT_EQ(FormatClock(0), QStringLiteral("00:00:00"));
   EXPECT_EQ(FormatClock(3 * 3600 + 25 * 60 + 7), QStringLiteral("03:25:07"));
   EXPECT_EQ(FormatClock(25 * 3600 + 61), QStringLiteral("01:01:01"));  // wraps at 24 hours
-  EXPECT_FALSE(RemainingMs(10000, 1, 3).has_value());  // 3 files: no "Time Left:"
-  EXPECT_FALSE(RemainingMs(10000, 0, 10).has_value());  // nothing finished yet
-  EXPECT_FALSE(RemainingMs(0, 2, 10).has_value());      // no time has passed
-  EXPECT_EQ(RemainingMs(10000, 2, 10).value(), 40000);  // 5 s per file, 8 left
+  EXPECT_FALSE(RemainingMs(10000, 1, 3).has_value());                  // 3 files: no "Time Left:"
+  EXPECT_FALSE(RemainingMs(10000, 0, 10).has_value());                 // nothing finished yet
+  EXPECT_FALSE(RemainingMs(0, 2, 10).has_value());                     // no time has passed
+  EXPECT_EQ(RemainingMs(10000, 2, 10).value(), 40000);                 // 5 s per file, 8 left
 }

@@ -25,8 +25,10 @@ TEST(ApplyIOParasToWriter, Jpeg) {
   p.JPEGQuality = 77;
   p.JPEGOptimalHuffman = true;
   p.JPEGProgressive = true;
-  struct Case { int dct; JpegDct want; } dcts[] = {
-      {0, JpegDct::ISlow}, {1, JpegDct::IFast}, {2, JpegDct::Float}, {-1, JpegDct::Float}};
+  struct Case {
+    int dct;
+    JpegDct want;
+  } dcts[] = {{0, JpegDct::ISlow}, {1, JpegDct::IFast}, {2, JpegDct::Float}, {-1, JpegDct::Float}};
   for (const auto& c : dcts) {
     p.JPEGDCT = c.dct;
     IOParams w = Loaded();
@@ -37,18 +39,22 @@ TEST(ApplyIOParasToWriter, Jpeg) {
     EXPECT_TRUE(w.jpeg.progressive);
     EXPECT_EQ(w.bitsPerSample, 2);  // JPEG output leaves the depth alone
   }
-  struct Smooth { int value, want; } smooth[] = {{0, 0}, {100, 100}, {150, 0}, {-1, 0}};
+  struct Smooth {
+    int value, want;
+  } smooth[] = {{0, 0}, {100, 100}, {150, 0}, {-1, 0}};
   for (const auto& c : smooth) {
     p.JPEGSmoothing = c.value;
     IOParams w = Loaded();
     ApplyIOParasToWriter(p, 0, w);
     EXPECT_EQ(w.jpeg.smoothing, c.want) << c.value;
   }
-  struct Photo { int value; JpegColorSpace want; } photo[] = {
-      {0, JpegColorSpace::CMYK},  // "(No Change)": the loaded colour space stays
-      {1, JpegColorSpace::RGB},   {2, JpegColorSpace::Gray}, {3, JpegColorSpace::YCbCr},
-      {4, JpegColorSpace::CMYK},  {5, JpegColorSpace::YCCK},
-      {6, JpegColorSpace::CMYK},  {-1, JpegColorSpace::CMYK}};
+  struct Photo {
+    int value;
+    JpegColorSpace want;
+  } photo[] = {{0, JpegColorSpace::CMYK},  // "(No Change)": the loaded colour space stays
+               {1, JpegColorSpace::RGB},  {2, JpegColorSpace::Gray}, {3, JpegColorSpace::YCbCr},
+               {4, JpegColorSpace::CMYK}, {5, JpegColorSpace::YCCK}, {6, JpegColorSpace::CMYK},
+               {-1, JpegColorSpace::CMYK}};
   for (const auto& c : photo) {
     p.JPEGPhotometric = c.value;
     IOParams w = Loaded();
@@ -63,11 +69,15 @@ TEST(ApplyIOParasToWriter, Jpeg) {
 }
 
 TEST(ApplyIOParasToWriter, DepthsOfBmpGifPng) {
-  struct Case { int format; int value; int bits, samples; } cases[] = {
-      {1, 0, 8, 3}, {1, 1, 5, 3}, {1, 2, 8, 1}, {1, 3, 4, 1}, {1, 4, 1, 1}, {1, 5, 2, 2},
-      {1, -1, 2, 2},                                     // BMP: other values keep the depth
-      {2, 0, 8, 1}, {2, 3, 5, 1}, {2, 7, 1, 1}, {2, 8, 2, 2}, {2, -1, 2, 2},  // GIF
-      {3, 0, 8, 3}, {3, 1, 8, 1}, {3, 2, 1, 1}, {3, 3, 2, 2},                 // PNG
+  struct Case {
+    int format;
+    int value;
+    int bits, samples;
+  } cases[] = {
+      {1, 0, 8, 3}, {1, 1, 5, 3},  {1, 2, 8, 1}, {1, 3, 4, 1}, {1, 4, 1, 1},
+      {1, 5, 2, 2}, {1, -1, 2, 2},  // BMP: other values keep the depth
+      {2, 0, 8, 1}, {2, 3, 5, 1},  {2, 7, 1, 1}, {2, 8, 2, 2}, {2, -1, 2, 2},  // GIF
+      {3, 0, 8, 3}, {3, 1, 8, 1},  {3, 2, 1, 1}, {3, 3, 2, 2},                 // PNG
   };
   for (const auto& c : cases) {
     TIOParas p;
@@ -102,11 +112,13 @@ TEST(ApplyIOParasToWriter, BmpGifPngFlags) {
   p.PNGCompression = -1;  // passed on as it is
   p.PNGInterlaced = true;
   p.PNGBackground = 0x0000FF;
-  struct Filter { int color, value; PngFilter want; } filters[] = {
-      {0, 0, PngFilter::None}, {0, 1, PngFilter::Sub}, {0, 2, PngFilter::Paeth},
-      {0, 7, PngFilter::Paeth},
-      {1, 2, PngFilter::None},  // palette: never filtered
-      {2, 1, PngFilter::None},  // black and white: never filtered
+  struct Filter {
+    int color, value;
+    PngFilter want;
+  } filters[] = {
+      {0, 0, PngFilter::None},  {0, 1, PngFilter::Sub},  {0, 2, PngFilter::Paeth},
+      {0, 7, PngFilter::Paeth}, {1, 2, PngFilter::None},  // palette: never filtered
+      {2, 1, PngFilter::None},                            // black and white: never filtered
   };
   for (const auto& f : filters) {
     p.PNGColor = f.color;
@@ -134,9 +146,12 @@ TEST(ApplyIOParasToWriter, Jpeg2000) {
 }
 
 TEST(ApplyIOParasToWriter, Tiff) {
-  struct Comp { int value; TiffCompression want; } comps[] = {
-      {0, TiffCompression::None},     {1, TiffCompression::LZW},
-      {2, TiffCompression::JPEG},     {3, TiffCompression::PackBits},
+  struct Comp {
+    int value;
+    TiffCompression want;
+  } comps[] = {
+      {0, TiffCompression::None},      {1, TiffCompression::LZW},
+      {2, TiffCompression::JPEG},      {3, TiffCompression::PackBits},
       {4, TiffCompression::CcittFax4}, {6, TiffCompression::CcittFax4},  // fax: loaded stays
       {-1, TiffCompression::CcittFax4}};
   for (const auto& c : comps) {
@@ -146,12 +161,16 @@ TEST(ApplyIOParasToWriter, Tiff) {
     ApplyIOParasToWriter(p, 5, w);
     EXPECT_EQ(w.tiff.compression, c.want) << c.value;
   }
-  struct Photo { int value; TiffPhotometric want; int bits, samples; } photos[] = {
+  struct Photo {
+    int value;
+    TiffPhotometric want;
+    int bits, samples;
+  } photos[] = {
       {0, TiffPhotometric::MinIsBlack, 2, 2},  // "(No Change)": photometric and depth stay
-      {-1, TiffPhotometric::MinIsBlack, 2, 2},
-      {1, TiffPhotometric::RGB, 8, 3},        {2, TiffPhotometric::Palette, 8, 1},
-      {3, TiffPhotometric::Separated, 8, 4},  {4, TiffPhotometric::YCbCr, 8, 3},
-      {5, TiffPhotometric::CIELab, 8, 3},     {6, TiffPhotometric::MinIsBlack, 2, 2}};
+      {-1, TiffPhotometric::MinIsBlack, 2, 2}, {1, TiffPhotometric::RGB, 8, 3},
+      {2, TiffPhotometric::Palette, 8, 1},     {3, TiffPhotometric::Separated, 8, 4},
+      {4, TiffPhotometric::YCbCr, 8, 3},       {5, TiffPhotometric::CIELab, 8, 3},
+      {6, TiffPhotometric::MinIsBlack, 2, 2}};
   for (const auto& c : photos) {
     TIOParas p;
     p.TIFFPhotometric = c.value;
