@@ -1,9 +1,334 @@
+#include <unistd.h>
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFileInfo>
+#include <QThread>
+#include <atomic>
+#include <chrono>
+#include <csignal>
+#include <cstdio>
+#include <mutex>
+#include <thread>
+
 #include "cli/Commands.h"
+#include "cli/ConvertTerminal.h"
+#include "cli/PageSettingsArgs.h"
+#include "engine/BatchRun.h"
+#include "engine/OutputPaths.h"
+#include "engine/RunReport.h"
+#include "engine/RunStatistics.h"
+#include "inputlist/InputList.h"
+#include "inputlist/RenamePattern.h"
+#include "inputlist/Sorting.h"
+#include "options/ResizerSettings.h"
 
 namespace bv::cli {
 
-int CmdConvert(const QStringList&) {
-  return UsageError(QStringLiteral("'convert' is not available yet"));
+namespace {
+
+const char* kConvertHelp =
+    "Usage: brisvane-cli convert -o DIR [options] PATH...\n"
+    "Converts every file of the Input List that PATHs form (folders are expanded recursively\n"
+    "with the accepted extensions, in natural order) into DIR.\n"
+    "\n"
+    "  -o, --output DIR        output folder (made when missing)\n"
+    "  -f, --format FMT        jpg (default), bmp, gif, png, jp2 or tif\n"
+    "  --flat                  all outputs directly in DIR (default: mirror the folders)\n"
+    "  --rename PATTERN        name outputs by PATTERN (# digits, * name, $P $Y $M $D $H $N $S)\n"
+    "  --start N               first sequence number, 0..100000 (default 1)\n"
+    "  --continuous            number continuously across folders\n"
+    "  --ext-case lower|upper  case of the extension of renamed outputs (default lower)\n"
+    "  --overwrite ask|yes|no  existing outputs: ask (default), overwrite, or skip. 'ask' asks\n"
+    "                          on the terminal (y Yes, n No, c Cancel, N No to All, Y Yes to\n"
+    "                          All) when stdin is a terminal; otherwise it skips them like 'no'.\n"
+    "  --no-keep-date          do not give outputs the modification time of their inputs\n"
+    "  --sort KEY              name, size, date, type, or name-desc, size-desc, date-desc,\n"
+    "                          type-desc\n"
+    "  --jobs N                files converted in parallel (default: one per core)\n"
+    "  --report FILE           write the rows and totals to FILE.csv or FILE.json\n"
+    "  --quiet                 no rows, progress or totals; errors still go to stderr\n"
+    "  --settings FILE.db      start from the Batch Convert page settings of a settings file\n"
+    "  --options FILE.ccf      advanced options from an options file\n"
+    "  --set NAME=VALUE        any stored property of the page settings, output format or\n"
+    "                          advanced options records, e.g. --set JPEGQuality=75\n"
+    "\n"
+    "Each finished file prints one line on stdout with tab-separated cells: No., input,\n"
+    "output, outcome, old size, new size, ratio, saving; the totals follow. A progress bar\n"
+    "goes to stderr when it is a terminal. A name already in the Input List replaces the\n"
+    "earlier one (asked on a terminal). Exit status: 0 when every file ended OK, Replaced or\n"
+    "Skipped, 1 otherwise, 2 for a usage error.\n";
+
+struct ConvertArgs {
+  QString outputFolder;
+  bool haveFormat = false;
+  int format = 0;
+  bool flat = false;
+  bool rename = false;
+  QString pattern;
+  int start = 1;
+  bool continuous = false;
+  bool haveExtCase = false;
+  int extCase = 0;
+  enum class Overwrite { Default, Ask, Yes, No } overwrite = Overwrite::Default;
+  bool noKeepDate = false;
+  QStringList optionsFiles, settingsFiles, sets;
+  std::optional<SortKey> sort;
+  int jobs = 0;
+  QString report;
+  bool quiet = false;
+  QStringList paths;
+};
+
+std::optional<int> ParseFormat(const QString& v) {
+  const QString f = v.toLower();
+  if (f == QLatin1String("jpg") || f == QLatin1String("jpeg")) return 0;
+  if (f == QLatin1String("bmp")) return 1;
+  if (f == QLatin1String("gif")) return 2;
+  if (f == QLatin1String("png")) return 3;
+  if (f == QLatin1String("jp2")) return 4;
+  if (f == QLatin1String("tif") || f == QLatin1String("tiff")) return 5;
+  return std::nullopt;
+}
+
+// Parses the arguments; returns an empty string or the usage error's message.
+QString ParseArgs(const QStringList& args, ConvertArgs& a, bool& help) {
+  bool optionsEnded = false;
+  for (qsizetype i = 0; i < args.size(); ++i) {
+    QString arg = args[i];
+    if (optionsEnded || !arg.startsWith(QLatin1Char('-')) || arg == QLatin1String("-")) {
+      a.paths << arg;
+      continue;
+    }
+    if (arg == QLatin1String("--")) {
+      optionsEnded = true;
+      continue;
+    }
+    QString inlineValue;
+    bool hasInline = false;
+    if (arg.startsWith(QLatin1String("--")) && arg.contains(QLatin1Char('='))) {
+      const qsizetype eq = arg.indexOf(QLatin1Char('='));
+      inlineValue = arg.mid(eq + 1);
+      arg = arg.left(eq);
+      hasInline = true;
+    }
+    auto value = [&](QString& out) -> bool {
+      if (hasInline) {
+        out = inlineValue;
+        return true;
+      }
+      if (i + 1 >= args.size()) return false;
+      out = args[++i];
+      return true;
+    };
+    auto needs = [&](const QString& name) {
+      return QStringLiteral("'%1' needs a value").arg(name);
+    };
+    QString v;
+    if (arg == QLatin1String("-h") || arg == QLatin1String("--help")) {
+      help = true;
+    } else if (arg == QLatin1String("-o") || arg == QLatin1String("--output")) {
+      if (!value(v)) return needs(arg);
+      a.outputFolder = v;
+    } else if (arg == QLatin1String("-f") || arg == QLatin1String("--format")) {
+      if (!value(v)) return needs(arg);
+      const auto f = ParseFormat(v);
+      if (!f)
+        return QStringLiteral("unknown output format '%1' (jpg, bmp, gif, png, jp2, tif)").arg(v);
+      a.haveFormat = true;
+      a.format = *f;
+    } else if (arg == QLatin1String("--flat")) {
+      a.flat = true;
+    } else if (arg == QLatin1String("--rename")) {
+      if (!value(v)) return needs(arg);
+      a.rename = true;
+      a.pattern = v;
+    } else if (arg == QLatin1String("--start")) {
+      if (!value(v)) return needs(arg);
+      bool ok = false;
+      a.start = v.toInt(&ok);
+      if (!ok || a.start < 0 || a.start > 100000)
+        return QStringLiteral("--start takes a number from 0 to 100000, not '%1'").arg(v);
+    } else if (arg == QLatin1String("--continuous")) {
+      a.continuous = true;
+    } else if (arg == QLatin1String("--ext-case")) {
+      if (!value(v)) return needs(arg);
+      if (v == QLatin1String("lower"))
+        a.extCase = 0;
+      else if (v == QLatin1String("upper"))
+        a.extCase = 1;
+      else
+        return QStringLiteral("--ext-case takes lower or upper, not '%1'").arg(v);
+      a.haveExtCase = true;
+    } else if (arg == QLatin1String("--overwrite")) {
+      if (!value(v)) return needs(arg);
+      if (v == QLatin1String("ask"))
+        a.overwrite = ConvertArgs::Overwrite::Ask;
+      else if (v == QLatin1String("yes"))
+        a.overwrite = ConvertArgs::Overwrite::Yes;
+      else if (v == QLatin1String("no"))
+        a.overwrite = ConvertArgs::Overwrite::No;
+      else
+        return QStringLiteral("--overwrite takes ask, yes or no, not '%1'").arg(v);
+    } else if (arg == QLatin1String("--no-keep-date")) {
+      a.noKeepDate = true;
+    } else if (arg == QLatin1String("--options")) {
+      if (!value(v)) return needs(arg);
+      a.optionsFiles << v;
+    } else if (arg == QLatin1String("--settings")) {
+      if (!value(v)) return needs(arg);
+      a.settingsFiles << v;
+    } else if (arg == QLatin1String("--set")) {
+      if (!value(v)) return needs(arg);
+      a.sets << v;
+    } else if (arg == QLatin1String("--sort")) {
+      if (!value(v)) return needs(arg);
+      a.sort = ParseSortKey(v);
+      if (!a.sort) return QStringLiteral("unknown sort key '%1'").arg(v);
+    } else if (arg == QLatin1String("--jobs") || arg == QLatin1String("-j")) {
+      if (!value(v)) return needs(arg);
+      bool ok = false;
+      a.jobs = v.toInt(&ok);
+      if (!ok || a.jobs < 1 || a.jobs > 256)
+        return QStringLiteral("--jobs takes a number from 1 to 256, not '%1'").arg(v);
+    } else if (arg == QLatin1String("--report")) {
+      if (!value(v)) return needs(arg);
+      if (!IsRunReportPath(v))
+        return QStringLiteral("--report writes FILE.csv or FILE.json, not '%1'").arg(v);
+      a.report = v;
+    } else if (arg == QLatin1String("--quiet") || arg == QLatin1String("-q")) {
+      a.quiet = true;
+    } else {
+      return QStringLiteral("unknown option '%1'").arg(arg);
+    }
+  }
+  return QString();
+}
+
+std::atomic<int> gInterrupts{0};
+
+extern "C" void OnInterrupt(int) {
+  // A second Ctrl+C ends the program at once; the first cancels the run before the next file.
+  if (gInterrupts.fetch_add(1) >= 1) std::_Exit(130);
+}
+
+void InstallInterruptHandler() {
+  struct sigaction sa {};
+  sa.sa_handler = OnInterrupt;
+  sigemptyset(&sa.sa_mask);
+  sa.sa_flags = 0;  // no restart: a pending terminal question returns and counts as Cancel
+  sigaction(SIGINT, &sa, nullptr);
+}
+
+}  // namespace
+
+int CmdConvert(const QStringList& args) {
+  ConvertArgs a;
+  bool help = false;
+  const QString usage = ParseArgs(args, a, help);
+  if (help) {
+    std::fputs(kConvertHelp, stdout);
+    return 0;
+  }
+  if (!usage.isEmpty()) return UsageError(usage);
+
+  // The page settings of --settings, the advanced options of --options and each --set
+  // NAME=VALUE, in that order; the flags below then win over them.
+  TResizerSettings settings;
+  QString settingsError;
+  if (!ApplyPageSettingsArgs(a.optionsFiles, a.settingsFiles, a.sets, settings, &settingsError))
+    return UsageError(settingsError);
+
+  // Flags given on the command line win over the loaded page settings.
+  if (!a.outputFolder.isEmpty()) settings.OutputFolder = a.outputFolder;
+  if (a.haveFormat) settings.OutputFormat = a.format;
+  if (a.flat) settings.UsefolderStructure = false;
+  if (a.rename) {
+    settings.UseRename = true;
+    settings.RenameFormatString = a.pattern;
+  }
+  if (a.haveExtCase) settings.CaseNo = a.extCase;
+  if (a.noKeepDate) settings.KeepOriginalDate = false;
+  if (a.overwrite == ConvertArgs::Overwrite::Yes) settings.AskBeforeOverwrite = false;
+  if (a.overwrite == ConvertArgs::Overwrite::Ask || a.overwrite == ConvertArgs::Overwrite::No)
+    settings.AskBeforeOverwrite = true;
+  if (a.paths.isEmpty()) return UsageError(QStringLiteral("convert needs at least one PATH"));
+
+  const bool interactive = ::isatty(STDIN_FILENO) != 0;
+  TerminalOutput term(a.quiet);
+
+  // The Input List, built as "Add =>" builds it, one path at a time.
+  TInputList list;
+  TerminalDuplicateQuestion duplicates(term, interactive);
+  for (const QString& p : a.paths) {
+    const QString full = QFileInfo(p).absoluteFilePath();
+    list.AddPathsToInputList({QDir::cleanPath(full)}, nullptr, &duplicates);
+  }
+  if (a.sort) SortInputList(list, *a.sort);
+
+  // The checks "Convert" makes, in its order.
+  if (list.fileCount() == 0) return UsageError(QStringLiteral("Input List is empty."));
+  const QString folderText = settings.OutputFolder.trimmed();
+  if (folderText.isEmpty()) return UsageError(QStringLiteral("Output folder is not specified."));
+  // The pattern is checked before the folder is made, so that a usage error leaves no trace.
+  if (settings.UseRename) {
+    const QString message = ValidateRenamePattern(settings.RenameFormatString);
+    if (!message.isEmpty()) return UsageError(message);
+  }
+  const QString outputFolder = QDir::cleanPath(QFileInfo(folderText).absoluteFilePath());
+  if (!QFileInfo(outputFolder).isDir()) {
+    if (!QDir().mkpath(outputFolder) || !QFileInfo(outputFolder).isDir()) {
+      std::fprintf(stderr, "brisvane-cli: Failed to create the folder. %s\n",
+                   qPrintable(outputFolder));
+      return 1;
+    }
+  }
+  settings.OutputFolder = outputFolder;
+
+  RunConfig config = RunConfigFromSettings(settings, a.start, a.continuous);
+  config.jobs = a.jobs > 0 ? a.jobs : QThread::idealThreadCount();
+
+  TerminalRunObserver::Answering answering = TerminalRunObserver::Answering::Ask;
+  if (a.overwrite == ConvertArgs::Overwrite::No || !interactive)
+    answering = TerminalRunObserver::Answering::SkipAll;
+  TerminalRunObserver observer(term, answering, list.fileCount());
+
+  InstallInterruptHandler();
+  QElapsedTimer clock;
+  clock.start();
+  BatchRun run(config, observer);
+  run.Start(list.topLevel());
+  // The driver runs on its own thread; this one keeps the progress clock going and turns a
+  // Ctrl+C into a cancel.
+  while (!run.WaitFor(std::chrono::milliseconds(250))) {
+    if (gInterrupts.load() > 0 && !run.Cancelled()) run.Cancel();
+    observer.Tick(clock.elapsed());
+  }
+  run.Wait();
+  const std::int64_t elapsed = clock.elapsed();
+  signal(SIGINT, SIG_DFL);
+
+  term.ClearProgress();
+  if (!a.quiet) {
+    const QLocale c = QLocale::c();
+    const RunStatistics& s = run.Statistics();
+    std::printf("%s\n", qPrintable(observer.CountsLine(run.Cancelled())));
+    std::printf("Old Size: %s  New Size: %s  Ratio (%%): %s%%  Save (KB): %sKB  Time Elapsed: %s\n",
+                qPrintable(s.totalOldText(c)), qPrintable(s.totalNewText(c)),
+                qPrintable(s.ratioText()), qPrintable(s.saveText(c)),
+                qPrintable(FormatClock(elapsed / 1000)));
+    std::fflush(stdout);
+  }
+  if (!a.report.isEmpty()) {
+    QString error;
+    if (!WriteRunReport(a.report, observer.Rows(), run.Statistics(), elapsed, run.Cancelled(),
+                        &error)) {
+      std::fprintf(stderr, "brisvane-cli: cannot write the report %s: %s\n", qPrintable(a.report),
+                   qPrintable(error));
+      return 1;
+    }
+  }
+  return run.AllSucceeded() ? 0 : 1;
 }
 
 }  // namespace bv::cli

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "imaging/Color.h"
+#include "options/PropertyTable.h"
 
 namespace bv {
 
@@ -31,5 +32,8 @@ struct TIOParas {
   int TIFFCompression = 0;
   int TIFFPhotometric = 0;
 };
+
+template <>
+const RecordClass& RecordClassOf<TIOParas>();
 
 }  // namespace bv

@@ -4,11 +4,13 @@
 
 #include "options/IOParas.h"
 #include "options/OptionsInfo.h"
+#include "options/PropertyTable.h"
 
 namespace bv {
 
 // The page settings record: everything a run is configured with, plus the two option records.
-// Member names are the stored property names, in stored order.
+// Member names are the stored property names, in stored order. The two sub-records are
+// persisted as records of their own, never inside this one.
 struct TResizerSettings {
   int OutputFormat = 0;
   QString OutputFolder;
@@ -28,5 +30,8 @@ struct TResizerSettings {
   TOptionsInfo AdvancedOptions;
   int AdvancedPageNo = 0;
 };
+
+template <>
+const RecordClass& RecordClassOf<TResizerSettings>();
 
 }  // namespace bv

@@ -1,0 +1,131 @@
+#pragma once
+
+#include <QString>
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <deque>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+#include "engine/ConvertFile.h"
+#include "engine/FileResult.h"
+#include "engine/RunObserver.h"
+#include "engine/RunStatistics.h"
+#include "inputlist/InputList.h"
+#include "options/ResizerSettings.h"
+
+namespace bv {
+
+// Everything a conversion run is configured with; read once at its start.
+struct RunConfig {
+  QString outputFolder;
+  bool useFolderStructure = true;  // "Preserve folder structure of Input List"
+  bool useRename = false;          // "Rename"
+  QString renamePattern = QStringLiteral("Image#####");
+  int startNumber = 1;               // "Sequential number starts from"
+  bool continuousNumbering = false;  // "Continuous sequential numbering across folders"
+  int extCase = 0;                   // "Ext Case:" 0 lower, 1 UPPER (only when renaming)
+  bool askBeforeOverwrite = true;    // "Ask before overwrite"
+  ConvertSettings convert;           // output format, options, "Keep original date / time ..."
+  int jobs = 0;                      // conversion workers; 0 means one per core
+};
+
+// The run configuration of the page settings record plus the page's two unpersisted controls.
+RunConfig RunConfigFromSettings(const TResizerSettings& settings, int startNumber,
+                                bool continuousNumbering);
+
+// The conversion proper of one admitted file; the run calls it on a worker thread with that
+// worker's own working image. Tests put a stand-in here.
+using FileConverter = std::function<ConvertResult(
+    Image& work, const QString& input, const QString& output, const ConvertSettings& settings)>;
+
+// The text of the error box that follows a "Failed" row.
+QString FailedMessage(const QString& input, const QString& output);
+// The overwrite question for an existing output.
+QString OverwriteQuestion(const QString& output);
+
+// One batch conversion run. The driver walks the Input List in tree order, derives each output
+// path, advances the sequence counter and asks the overwrite question; admitted files go to a
+// pool of workers; results are reported in walk order, so rows, numbering and outputs are those
+// of a one-file-at-a-time run. Files whose paths touch (one's input is another's output, or two
+// share an output) are converted one after the other in walk order, never raced.
+class BatchRun {
+ public:
+  using NodeList = std::vector<std::unique_ptr<TInputNode>>;
+
+  BatchRun(const RunConfig& config, IRunObserver& observer, FileConverter converter = {});
+  ~BatchRun();
+  BatchRun(const BatchRun&) = delete;
+  BatchRun& operator=(const BatchRun&) = delete;
+
+  // Runs the whole batch on the calling thread and returns when every admitted file has been
+  // reported. The tree must not change meanwhile.
+  void ConvertInputList(const NodeList& topLevel);
+  // The same on a driver thread of its own; Wait() returns when it has ended.
+  void Start(const NodeList& topLevel);
+  void Wait();
+  // Waits at most `timeout` for a started run to end; true when it has ended.
+  bool WaitFor(std::chrono::milliseconds timeout);
+
+  // Stops the run before the next node and file: files not yet begun are dropped without a row,
+  // files already being converted finish and report their rows. Any thread.
+  void Cancel();
+  bool Cancelled() const { return cancelled_.load(); }
+
+  // Valid after the run: the totals of every reported row.
+  const RunStatistics& Statistics() const { return stats_; }
+  // True when every reported file ended "OK", "Replaced" or "Skipped" and the run was not
+  // cancelled.
+  bool AllSucceeded() const { return allSucceeded_ && !Cancelled(); }
+
+ private:
+  struct Job;
+
+  void ConvertFolderChildren(const TInputNode& folder, const QString& rel);
+  void AdmitFile(const TInputNode& node, const QString& folderPrefix);
+  QString OutputName(const TInputNode& node);
+  void ResetCounterUnlessContinuous();
+  void MakeFolder(const QString& path) const;
+
+  // Waits (reporting finished rows) until no unfinished job matches the predicate.
+  void WaitUntilNone(const std::function<bool(const Job&)>& conflicts);
+  void Enqueue(std::shared_ptr<Job> job);
+  // Reports the finished jobs at the front of the walk order; with `block`, waits for all.
+  void Report(bool block);
+  void ReportLocked(std::unique_lock<std::mutex>& lock, bool block);
+  void WorkerLoop();
+  void StartWorkers();
+  void StopWorkers();
+
+  RunConfig config_;
+  IRunObserver& observer_;
+  FileConverter converter_;
+  QString outputFolder_;
+
+  // Driver state.
+  int sequence_ = 0;
+  int nextNumber_ = 1;
+  enum class Standing { None, NoToAll, YesToAll } standing_ = Standing::None;
+  RunStatistics stats_;
+  bool allSucceeded_ = true;
+  std::thread driver_;
+
+  // Shared with the workers, guarded by mutex_.
+  std::mutex mutex_;
+  std::condition_variable workReady_;
+  std::condition_variable jobDone_;
+  std::deque<std::shared_ptr<Job>> pending_;  // admitted, not yet reported, in walk order
+  std::deque<std::shared_ptr<Job>> queue_;    // waiting for a worker
+  bool stopWorkers_ = false;
+  std::vector<std::thread> workers_;
+  std::atomic<bool> cancelled_{false};
+  std::atomic<bool> discard_{false};  // Cancel(): files not yet begun are dropped
+  bool ended_ = false;                // a started run has ended
+  std::condition_variable endedChanged_;
+};
+
+}  // namespace bv

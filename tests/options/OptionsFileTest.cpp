@@ -1,0 +1,119 @@
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include "options/IOParas.h"
+#include "options/OptionsFile.h"
+#include "options/RecordIO.h"
+
+namespace bv {
+namespace {
+
+void WriteBytes(const QString& path, const QByteArray& bytes) {
+  QFile f(path);
+  ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+  f.write(bytes);
+}
+
+QByteArray ReadBytes(const QString& path) {
+  QFile f(path);
+  return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+class OptionsFileTest : public ::testing::Test {
+ protected:
+  QString Path(const char* name) const { return dir_.filePath(QLatin1String(name)); }
+  QTemporaryDir dir_;
+};
+
+TEST_F(OptionsFileTest, DefaultsSaveAs1355BytesAndReadBackEqual) {
+  ASSERT_TRUE(SaveOptionsFile(Path("a.ccf"), TOptionsInfo{}));
+  const QByteArray bytes = ReadBytes(Path("a.ccf"));
+  EXPECT_EQ(bytes.size(), 1355);
+  TOptionsInfo read;
+  read.CropW = 1;
+  QString message;
+  ASSERT_TRUE(LoadOptionsFile(Path("a.ccf"), read, &message));
+  QByteArray again;
+  WriteRecord(read, again);
+  EXPECT_EQ(again, bytes);
+}
+
+TEST_F(OptionsFileTest, SavingReplacesAnExistingFileWhole) {
+  WriteBytes(Path("a.ccf"), QByteArray(5000, 'z'));
+  TOptionsInfo o;
+  o.CropPW = QStringLiteral("6.5");
+  ASSERT_TRUE(SaveOptionsFile(Path("a.ccf"), o));
+  TOptionsInfo read;
+  ASSERT_TRUE(LoadOptionsFile(Path("a.ccf"), read));
+  EXPECT_EQ(read.CropPW, QStringLiteral("6.5"));
+  EXPECT_EQ(QDir(dir_.path()).entryList(QDir::Files), QStringList{QStringLiteral("a.ccf")});
+}
+
+TEST_F(OptionsFileTest, FailedSaveLeavesTheEarlierFileAsItWas) {
+  // A target inside a missing folder cannot be written; a read-only folder neither.
+  EXPECT_FALSE(SaveOptionsFile(Path("missing/a.ccf"), TOptionsInfo{}));
+  ASSERT_TRUE(SaveOptionsFile(Path("a.ccf"), TOptionsInfo{}));
+  const QByteArray before = ReadBytes(Path("a.ccf"));
+  QFile::setPermissions(dir_.path(), QFile::ReadOwner | QFile::ExeOwner);
+  TOptionsInfo changed;
+  changed.UseCrop = true;
+  const bool saved = SaveOptionsFile(Path("a.ccf"), changed);
+  QFile::setPermissions(dir_.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+  if (!saved) {
+    EXPECT_EQ(ReadBytes(Path("a.ccf")), before);
+  }
+}
+
+TEST_F(OptionsFileTest, LoadFailuresGiveTheirMessagesAndChangeNothing) {
+  QByteArray io;
+  WriteRecord(TIOParas{}, io);
+  WriteBytes(Path("io.ccf"), io);
+  QByteArray extra;
+  WriteRecord(TOptionsInfo{}, extra);
+  extra.insert(extra.size() - 2, QByteArray("\x08NewThing\x09"));
+  WriteBytes(Path("extra.ccf"), extra);
+  WriteBytes(Path("empty.ccf"), {});
+  QDir(dir_.path()).mkdir(QStringLiteral("folder.ccf"));
+  struct Case {
+    const char* file;
+    const QString& message;
+  } cases[] = {
+      {"none.ccf", kOptionsFileMissing},
+      {"folder.ccf", kOptionsFileMissing},
+      {"io.ccf", kOptionsFileCorrupt},
+      {"extra.ccf", kOptionsFileCorrupt},
+      {"empty.ccf", kOptionsFileCorrupt},
+  };
+  for (const Case& c : cases) {
+    TOptionsInfo o;
+    o.CropW = 99;
+    QString message;
+    EXPECT_FALSE(LoadOptionsFile(Path(c.file), o, &message)) << c.file;
+    EXPECT_EQ(message, c.message) << c.file;
+    EXPECT_EQ(o.CropW, 99);
+  }
+  EXPECT_EQ(kOptionsFileMissing, QStringLiteral("File does NOT exist."));
+  EXPECT_EQ(kOptionsFileCorrupt, QStringLiteral("Cannot read from the file, it may be corrupted."));
+}
+
+TEST_F(OptionsFileTest, MissingPropertiesKeepDefaultsAndZeroGammaReadsAsOne) {
+  TOptionsInfo o;
+  o.gamma = 0;
+  ASSERT_TRUE(SaveOptionsFile(Path("g.ccf"), o));
+  EXPECT_FALSE(ReadBytes(Path("g.ccf")).contains("gamma"));
+  // Only one entry in the file: everything else comes from the defaults.
+  WriteBytes(Path("one.ccf"), QByteArray("TPF0\x0CTOptionsInfo\x00\x05""CropW\x02\x07\x00\x00", 28));
+  TOptionsInfo read;
+  read.gamma = 5;
+  ASSERT_TRUE(LoadOptionsFile(Path("g.ccf"), read));
+  EXPECT_EQ(read.gamma, 1.0);
+  ASSERT_TRUE(LoadOptionsFile(Path("one.ccf"), read));
+  EXPECT_EQ(read.CropW, 7);
+  EXPECT_EQ(read.CropH, 480);
+}
+
+}  // namespace
+}  // namespace bv
