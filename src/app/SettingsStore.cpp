@@ -96,6 +96,16 @@ void StorePageRecords(const TResizerSettings& page, TProgramSettings& settings) 
   settings.ResizerSettings3 = RecordToText(page.AdvancedOptions);
 }
 
+QString StoredOutputFolder(const QString& typed) {
+  const QString folder = typed.trimmed();
+  return !folder.isEmpty() && QFileInfo(folder).isDir() ? folder : QString();
+}
+
+QString UsableLastAccessFolder(const QString& folder) {
+  return !folder.isEmpty() && QDir::isAbsolutePath(folder) && QFileInfo(folder).isDir() ? folder
+                                                                                      : QString();
+}
+
 void RemoveUserSettings(const QString& userDataRoot) {
   const QString folder = UserSettingsFolder(userDataRoot);
   if (folder.isEmpty() || !QFileInfo(folder).isDir()) return;

@@ -1,5 +1,9 @@
 #include "options/OptionsInfo.h"
 
+#include <QLocale>
+
+#include "options/TextForm.h"
+
 namespace bv {
 
 template <>
@@ -116,6 +120,14 @@ const RecordClass& RecordClassOf<TOptionsInfo>() {
       BV_PROPERTY(TOptionsInfo, ShadowColor),
   }};
   return table;
+}
+
+QString DecimalText(double value) { return FormatFloat15(value); }
+
+double DecimalTextValue(const QString& text) {
+  bool ok = false;
+  const double v = QLocale::c().toDouble(text.trimmed(), &ok);
+  return ok ? v : 0.0;
 }
 
 }  // namespace bv

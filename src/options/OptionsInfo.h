@@ -136,4 +136,10 @@ struct TOptionsInfo {
 template <>
 const RecordClass& RecordClassOf<TOptionsInfo>();
 
+// The crop ratio and paper values (CropRW, CropRH, CropPW, CropPH) are decimal texts with "."
+// as the separator whatever the locale: written in the shortest form with up to 15 significant
+// digits, and read back the same way; text that does not parse reads as 0.
+QString DecimalText(double value);
+double DecimalTextValue(const QString& text);
+
 }  // namespace bv

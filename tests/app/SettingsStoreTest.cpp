@@ -198,3 +198,19 @@ TEST_F(SettingsStoreTest, RemoveUserSettingsDeletesOnlyVisibleFilesOfThePerUserF
 
 }  // namespace
 }  // namespace bv
+
+namespace bv {
+namespace {
+
+TEST(SettingsStoreFolders, OnlyExistingFoldersAreStoredOrUsed) {
+  QTemporaryDir dir;
+  EXPECT_EQ(StoredOutputFolder(QStringLiteral("  ") + dir.path() + QStringLiteral(" ")), dir.path());
+  EXPECT_EQ(StoredOutputFolder(dir.filePath(QStringLiteral("gone"))), QString());
+  EXPECT_EQ(StoredOutputFolder(QStringLiteral("   ")), QString());
+  EXPECT_EQ(UsableLastAccessFolder(dir.path()), dir.path());
+  EXPECT_EQ(UsableLastAccessFolder(dir.filePath(QStringLiteral("gone"))), QString());
+  EXPECT_EQ(UsableLastAccessFolder(QStringLiteral(".")), QString());  // relative
+}
+
+}  // namespace
+}  // namespace bv

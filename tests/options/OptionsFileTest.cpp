@@ -117,3 +117,21 @@ TEST_F(OptionsFileTest, MissingPropertiesKeepDefaultsAndZeroGammaReadsAsOne) {
 
 }  // namespace
 }  // namespace bv
+
+namespace bv {
+namespace {
+
+TEST(CropDecimalText, UsesADotWhateverTheLocale) {
+  const QLocale saved;
+  QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
+  EXPECT_EQ(DecimalText(6.5), QStringLiteral("6.5"));
+  EXPECT_EQ(DecimalText(4.0), QStringLiteral("4"));
+  EXPECT_EQ(DecimalTextValue(QStringLiteral("6.5")), 6.5);
+  EXPECT_EQ(DecimalTextValue(QStringLiteral("6,5")), 0.0);
+  EXPECT_EQ(DecimalTextValue(QStringLiteral("abc")), 0.0);
+  EXPECT_EQ(DecimalTextValue(QString()), 0.0);
+  QLocale::setDefault(saved);
+}
+
+}  // namespace
+}  // namespace bv
