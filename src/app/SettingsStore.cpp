@@ -103,7 +103,7 @@ QString StoredOutputFolder(const QString& typed) {
 
 QString UsableLastAccessFolder(const QString& folder) {
   return !folder.isEmpty() && QDir::isAbsolutePath(folder) && QFileInfo(folder).isDir() ? folder
-                                                                                      : QString();
+                                                                                        : QString();
 }
 
 void RemoveUserSettings(const QString& userDataRoot) {

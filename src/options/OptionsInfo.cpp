@@ -8,6 +8,8 @@ namespace bv {
 
 template <>
 const RecordClass& RecordClassOf<TOptionsInfo>() {
+  // One entry per property, in stored order.
+  // clang-format off
   static const RecordClass table{"TOptionsInfo", {
       BV_PROPERTY(TOptionsInfo, UseResize),
       BV_PROPERTY(TOptionsInfo, InPixel),
@@ -119,10 +121,13 @@ const RecordClass& RecordClassOf<TOptionsInfo>() {
       BV_PROPERTY(TOptionsInfo, ShadowBK),
       BV_PROPERTY(TOptionsInfo, ShadowColor),
   }};
+  // clang-format on
   return table;
 }
 
-QString DecimalText(double value) { return FormatFloat15(value); }
+QString DecimalText(double value) {
+  return FormatFloat15(value);
+}
 
 double DecimalTextValue(const QString& text) {
   bool ok = false;

@@ -53,8 +53,9 @@ TEST_F(SettingsStoreTest, PortableFileKeepsSettingsBesideTheProgramButAFolderDoe
 }
 
 TEST_F(SettingsStoreTest, MissingOrUnusableUserRootFallsBackToTheProgramFolder) {
-  EXPECT_EQ(ResolveSettingsFolder(program(), dir_.filePath(QStringLiteral("nowhere"))).settingsFolder,
-            program());
+  EXPECT_EQ(
+      ResolveSettingsFolder(program(), dir_.filePath(QStringLiteral("nowhere"))).settingsFolder,
+      program());
   // The candidate cannot be created: a file stands where its folder would be.
   WriteBytes(userRoot() + QStringLiteral("/Quillfen"), "x");
   EXPECT_EQ(ResolveSettingsFolder(program(), userRoot()).settingsFolder, program());
@@ -204,7 +205,8 @@ namespace {
 
 TEST(SettingsStoreFolders, OnlyExistingFoldersAreStoredOrUsed) {
   QTemporaryDir dir;
-  EXPECT_EQ(StoredOutputFolder(QStringLiteral("  ") + dir.path() + QStringLiteral(" ")), dir.path());
+  EXPECT_EQ(StoredOutputFolder(QStringLiteral("  ") + dir.path() + QStringLiteral(" ")),
+            dir.path());
   EXPECT_EQ(StoredOutputFolder(dir.filePath(QStringLiteral("gone"))), QString());
   EXPECT_EQ(StoredOutputFolder(QStringLiteral("   ")), QString());
   EXPECT_EQ(UsableLastAccessFolder(dir.path()), dir.path());

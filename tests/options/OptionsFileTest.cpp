@@ -81,10 +81,8 @@ TEST_F(OptionsFileTest, LoadFailuresGiveTheirMessagesAndChangeNothing) {
     const char* file;
     const QString& message;
   } cases[] = {
-      {"none.ccf", kOptionsFileMissing},
-      {"folder.ccf", kOptionsFileMissing},
-      {"io.ccf", kOptionsFileCorrupt},
-      {"extra.ccf", kOptionsFileCorrupt},
+      {"none.ccf", kOptionsFileMissing},  {"folder.ccf", kOptionsFileMissing},
+      {"io.ccf", kOptionsFileCorrupt},    {"extra.ccf", kOptionsFileCorrupt},
       {"empty.ccf", kOptionsFileCorrupt},
   };
   for (const Case& c : cases) {
@@ -105,7 +103,9 @@ TEST_F(OptionsFileTest, MissingPropertiesKeepDefaultsAndZeroGammaReadsAsOne) {
   ASSERT_TRUE(SaveOptionsFile(Path("g.ccf"), o));
   EXPECT_FALSE(ReadBytes(Path("g.ccf")).contains("gamma"));
   // Only one entry in the file: everything else comes from the defaults.
-  WriteBytes(Path("one.ccf"), QByteArray("TPF0\x0CTOptionsInfo\x00\x05""CropW\x02\x07\x00\x00", 28));
+  WriteBytes(Path("one.ccf"), QByteArray("TPF0\x0CTOptionsInfo\x00\x05"
+                                         "CropW\x02\x07\x00\x00",
+                                         28));
   TOptionsInfo read;
   read.gamma = 5;
   ASSERT_TRUE(LoadOptionsFile(Path("g.ccf"), read));
