@@ -41,8 +41,8 @@ SettingsFolders ResolveSettingsFolder(const QString& programFolder, const QStrin
   }
   const QString candidate = UserSettingsFolder(userDataRoot);
   if (candidate.isEmpty()) return f;
-  const QString root = candidate.chopped(QStringLiteral("Quillfen/Brisvane/").size());
-  if (!QFileInfo(root).isDir()) return f;
+  // The per-user configuration folder itself may not exist yet on a fresh account; it is made
+  // along with ours, as the desktop's conventions expect.
   if (QFileInfo(candidate).isDir() || (QDir().mkpath(candidate) && QFileInfo(candidate).isDir()))
     f.settingsFolder = candidate;
   return f;

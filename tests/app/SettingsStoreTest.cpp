@@ -52,10 +52,10 @@ TEST_F(SettingsStoreTest, PortableFileKeepsSettingsBesideTheProgramButAFolderDoe
   EXPECT_EQ(f.settingsFolder, program());
 }
 
-TEST_F(SettingsStoreTest, MissingOrUnusableUserRootFallsBackToTheProgramFolder) {
-  EXPECT_EQ(
-      ResolveSettingsFolder(program(), dir_.filePath(QStringLiteral("nowhere"))).settingsFolder,
-      program());
+TEST_F(SettingsStoreTest, MissingUserRootIsCreatedButAnUnusableOneFallsBack) {
+  const QString fresh = dir_.filePath(QStringLiteral("fresh/.config"));
+  EXPECT_EQ(ResolveSettingsFolder(program(), fresh).settingsFolder,
+            fresh + QStringLiteral("/Quillfen/Brisvane/"));
   // The candidate cannot be created: a file stands where its folder would be.
   WriteBytes(userRoot() + QStringLiteral("/Quillfen"), "x");
   EXPECT_EQ(ResolveSettingsFolder(program(), userRoot()).settingsFolder, program());
