@@ -1,5 +1,6 @@
 #include "options/OptionsInfo.h"
 
+#include <QFileInfo>
 #include <QLocale>
 
 #include "options/TextForm.h"
@@ -133,6 +134,12 @@ double DecimalTextValue(const QString& text) {
   bool ok = false;
   const double v = QLocale::c().toDouble(text.trimmed(), &ok);
   return ok ? v : 0.0;
+}
+
+void ClearMissingWatermark(TOptionsInfo& options) {
+  if (!options.ImageFilename.isEmpty() && !QFileInfo(options.ImageFilename).isFile())
+    options.ImageFilename.clear();
+  if (options.ImageFilename.isEmpty()) options.UseWatermark = false;
 }
 
 }  // namespace bv

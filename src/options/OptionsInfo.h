@@ -142,4 +142,8 @@ const RecordClass& RecordClassOf<TOptionsInfo>();
 QString DecimalText(double value);
 double DecimalTextValue(const QString& text);
 
+// As the record is loaded into the options dialog: a watermark file name that names no existing
+// file is cleared, and the watermark switch with it when the name is then empty.
+void ClearMissingWatermark(TOptionsInfo& options);
+
 }  // namespace bv

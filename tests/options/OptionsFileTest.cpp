@@ -135,3 +135,26 @@ TEST(CropDecimalText, UsesADotWhateverTheLocale) {
 
 }  // namespace
 }  // namespace bv
+
+namespace bv {
+namespace {
+
+TEST(ClearMissingWatermark, ClearsAMissingFileAndTheSwitch) {
+  QTemporaryDir dir;
+  const QString present = dir.filePath(QStringLiteral("w.png"));
+  QFile f(present);
+  ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+  f.close();
+  TOptionsInfo o;
+  o.UseWatermark = true;
+  o.ImageFilename = present;
+  ClearMissingWatermark(o);
+  EXPECT_TRUE(o.UseWatermark);
+  o.ImageFilename = dir.filePath(QStringLiteral("gone.png"));
+  ClearMissingWatermark(o);
+  EXPECT_FALSE(o.UseWatermark);
+  EXPECT_TRUE(o.ImageFilename.isEmpty());
+}
+
+}  // namespace
+}  // namespace bv
