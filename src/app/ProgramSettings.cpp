@@ -4,6 +4,8 @@ namespace bv {
 
 template <>
 const RecordClass& RecordClassOf<TProgramSettings>() {
+  // One entry per property, in stored order.
+  // clang-format off
   static const RecordClass table{"TProgramSettings", {
       BV_PROPERTY(TProgramSettings, LastAccessFolder),
       BV_PROPERTY(TProgramSettings, lastX),
@@ -58,6 +60,7 @@ const RecordClass& RecordClassOf<TProgramSettings>() {
       BV_PROPERTY(TProgramSettings, Print_Unit),
       BV_PROPERTY(TProgramSettings, ExProgramsStringText),
   }};
+  // clang-format on
   return table;
 }
 

@@ -41,8 +41,8 @@ SettingsFolders ResolveSettingsFolder(const QString& programFolder, const QStrin
   }
   const QString candidate = UserSettingsFolder(userDataRoot);
   if (candidate.isEmpty()) return f;
-  const QString root = candidate.chopped(QStringLiteral("Quillfen/Brisvane/").size());
-  if (!QFileInfo(root).isDir()) return f;
+  // The per-user configuration folder itself may not exist yet on a fresh account; it is made
+  // along with ours, as the desktop's conventions expect.
   if (QFileInfo(candidate).isDir() || (QDir().mkpath(candidate) && QFileInfo(candidate).isDir()))
     f.settingsFolder = candidate;
   return f;
@@ -94,6 +94,16 @@ void StorePageRecords(const TResizerSettings& page, TProgramSettings& settings) 
   settings.ResizerSettings1 = RecordToText(page);
   settings.ResizerSettings2 = RecordToText(page.IOPara);
   settings.ResizerSettings3 = RecordToText(page.AdvancedOptions);
+}
+
+QString StoredOutputFolder(const QString& typed) {
+  const QString folder = typed.trimmed();
+  return !folder.isEmpty() && QFileInfo(folder).isDir() ? folder : QString();
+}
+
+QString UsableLastAccessFolder(const QString& folder) {
+  return !folder.isEmpty() && QDir::isAbsolutePath(folder) && QFileInfo(folder).isDir() ? folder
+                                                                                        : QString();
 }
 
 void RemoveUserSettings(const QString& userDataRoot) {

@@ -50,6 +50,14 @@ TResizerSettings RestorePageRecords(const TProgramSettings& settings);
 // forms of ResizerSettings1, ResizerSettings2 and ResizerSettings3.
 void StorePageRecords(const TResizerSettings& page, TProgramSettings& settings);
 
+// OutputFolder as it is stored at close: the typed text trimmed, but empty unless it names an
+// existing folder.
+QString StoredOutputFolder(const QString& typed);
+
+// LastAccessFolder as it is used at start: kept only when it is an absolute path of an existing
+// folder, otherwise cleared.
+QString UsableLastAccessFolder(const QString& folder);
+
 // Deletes every non-hidden file directly inside the per-user settings folder; sub-folders, the
 // folder itself and the program folder stay. Failures are ignored.
 void RemoveUserSettings(const QString& userDataRoot = {});

@@ -4,6 +4,8 @@ namespace bv {
 
 template <>
 const RecordClass& RecordClassOf<TIOParas>() {
+  // One entry per property, in stored order.
+  // clang-format off
   static const RecordClass table{"TIOParas", {
       BV_PROPERTY(TIOParas, JPEGQuality),
       BV_PROPERTY(TIOParas, JPEGDCT),
@@ -29,6 +31,7 @@ const RecordClass& RecordClassOf<TIOParas>() {
       BV_PROPERTY(TIOParas, TIFFCompression),
       BV_PROPERTY(TIOParas, TIFFPhotometric),
   }};
+  // clang-format on
   return table;
 }
 

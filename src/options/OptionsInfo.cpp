@@ -1,9 +1,16 @@
 #include "options/OptionsInfo.h"
 
+#include <QFileInfo>
+#include <QLocale>
+
+#include "options/TextForm.h"
+
 namespace bv {
 
 template <>
 const RecordClass& RecordClassOf<TOptionsInfo>() {
+  // One entry per property, in stored order.
+  // clang-format off
   static const RecordClass table{"TOptionsInfo", {
       BV_PROPERTY(TOptionsInfo, UseResize),
       BV_PROPERTY(TOptionsInfo, InPixel),
@@ -115,7 +122,24 @@ const RecordClass& RecordClassOf<TOptionsInfo>() {
       BV_PROPERTY(TOptionsInfo, ShadowBK),
       BV_PROPERTY(TOptionsInfo, ShadowColor),
   }};
+  // clang-format on
   return table;
+}
+
+QString DecimalText(double value) {
+  return FormatFloat15(value);
+}
+
+double DecimalTextValue(const QString& text) {
+  bool ok = false;
+  const double v = QLocale::c().toDouble(text.trimmed(), &ok);
+  return ok ? v : 0.0;
+}
+
+void ClearMissingWatermark(TOptionsInfo& options) {
+  if (!options.ImageFilename.isEmpty() && !QFileInfo(options.ImageFilename).isFile())
+    options.ImageFilename.clear();
+  if (options.ImageFilename.isEmpty()) options.UseWatermark = false;
 }
 
 }  // namespace bv

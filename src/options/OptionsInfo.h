@@ -136,4 +136,14 @@ struct TOptionsInfo {
 template <>
 const RecordClass& RecordClassOf<TOptionsInfo>();
 
+// The crop ratio and paper values (CropRW, CropRH, CropPW, CropPH) are decimal texts with "."
+// as the separator whatever the locale: written in the shortest form with up to 15 significant
+// digits, and read back the same way; text that does not parse reads as 0.
+QString DecimalText(double value);
+double DecimalTextValue(const QString& text);
+
+// As the record is loaded into the options dialog: a watermark file name that names no existing
+// file is cleared, and the watermark switch with it when the name is then empty.
+void ClearMissingWatermark(TOptionsInfo& options);
+
 }  // namespace bv

@@ -138,7 +138,8 @@ bool ReadValue(ByteReader& r, StreamValue& v) {
     case tagWString: {
       std::int32_t count;
       const char* p;
-      if (!r.i32(count) || count < 0 || count > r.remaining() / 2 || !r.raw(qsizetype(count) * 2, p))
+      if (!r.i32(count) || count < 0 || count > r.remaining() / 2 ||
+          !r.raw(qsizetype(count) * 2, p))
         return false;
       v.type = T::String;
       v.s = QString(count, Qt::Uninitialized);
@@ -167,7 +168,9 @@ bool ReadValue(ByteReader& r, StreamValue& v) {
   }
 }
 
-void PutU8(QByteArray& out, std::uint8_t b) { out.append(static_cast<char>(b)); }
+void PutU8(QByteArray& out, std::uint8_t b) {
+  out.append(static_cast<char>(b));
+}
 
 void PutLE(QByteArray& out, std::uint64_t v, int bytes) {
   for (int k = 0; k < bytes; ++k) PutU8(out, static_cast<std::uint8_t>(v >> (8 * k)));

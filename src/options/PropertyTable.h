@@ -12,7 +12,7 @@ namespace bv {
 
 // What a persisted property holds; decides which stream tags it is written with and accepts.
 enum class PropKind {
-  Integer,     // 32-bit signed
+  Integer,  // 32-bit signed
   Boolean,
   Double,      // written only when not 0
   String,      // narrow string; written only when not empty
@@ -63,13 +63,20 @@ struct MemberOf<Member> {
 
 template <class T>
 constexpr PropKind KindOf() {
-  if constexpr (std::is_same_v<T, bool>) return PropKind::Boolean;
-  else if constexpr (std::is_same_v<T, int>) return PropKind::Integer;
-  else if constexpr (std::is_same_v<T, double>) return PropKind::Double;
-  else if constexpr (std::is_same_v<T, Color>) return PropKind::Colour;
-  else if constexpr (std::is_same_v<T, FontStyles>) return PropKind::FontStyles;
-  else if constexpr (std::is_same_v<T, QString>) return PropKind::String;
-  else return PropKind::Record;
+  if constexpr (std::is_same_v<T, bool>)
+    return PropKind::Boolean;
+  else if constexpr (std::is_same_v<T, int>)
+    return PropKind::Integer;
+  else if constexpr (std::is_same_v<T, double>)
+    return PropKind::Double;
+  else if constexpr (std::is_same_v<T, Color>)
+    return PropKind::Colour;
+  else if constexpr (std::is_same_v<T, FontStyles>)
+    return PropKind::FontStyles;
+  else if constexpr (std::is_same_v<T, QString>)
+    return PropKind::String;
+  else
+    return PropKind::Record;
 }
 
 template <auto Member>
@@ -77,12 +84,18 @@ void GetMember(const void* record, PropValue& out) {
   using M = MemberOf<Member>;
   using T = typename M::Type;
   const T& v = static_cast<const typename M::Record*>(record)->*Member;
-  if constexpr (std::is_same_v<T, bool>) out.b = v;
-  else if constexpr (std::is_same_v<T, int>) out.i = v;
-  else if constexpr (std::is_same_v<T, double>) out.d = v;
-  else if constexpr (std::is_same_v<T, Color>) out.i = static_cast<std::int32_t>(v);
-  else if constexpr (std::is_same_v<T, FontStyles>) out.i = v.bits;
-  else if constexpr (std::is_same_v<T, QString>) out.s = v;
+  if constexpr (std::is_same_v<T, bool>)
+    out.b = v;
+  else if constexpr (std::is_same_v<T, int>)
+    out.i = v;
+  else if constexpr (std::is_same_v<T, double>)
+    out.d = v;
+  else if constexpr (std::is_same_v<T, Color>)
+    out.i = static_cast<std::int32_t>(v);
+  else if constexpr (std::is_same_v<T, FontStyles>)
+    out.i = v.bits;
+  else if constexpr (std::is_same_v<T, QString>)
+    out.s = v;
 }
 
 template <auto Member>
@@ -90,12 +103,18 @@ void SetMember(void* record, const PropValue& in) {
   using M = MemberOf<Member>;
   using T = typename M::Type;
   T& v = static_cast<typename M::Record*>(record)->*Member;
-  if constexpr (std::is_same_v<T, bool>) v = in.b;
-  else if constexpr (std::is_same_v<T, int>) v = in.i;
-  else if constexpr (std::is_same_v<T, double>) v = in.d;
-  else if constexpr (std::is_same_v<T, Color>) v = static_cast<Color>(in.i);
-  else if constexpr (std::is_same_v<T, FontStyles>) v = FontStyles(std::uint8_t(in.i & 0x0F));
-  else if constexpr (std::is_same_v<T, QString>) v = in.s;
+  if constexpr (std::is_same_v<T, bool>)
+    v = in.b;
+  else if constexpr (std::is_same_v<T, int>)
+    v = in.i;
+  else if constexpr (std::is_same_v<T, double>)
+    v = in.d;
+  else if constexpr (std::is_same_v<T, Color>)
+    v = static_cast<Color>(in.i);
+  else if constexpr (std::is_same_v<T, FontStyles>)
+    v = FontStyles(std::uint8_t(in.i & 0x0F));
+  else if constexpr (std::is_same_v<T, QString>)
+    v = in.s;
 }
 
 template <auto Member>
@@ -114,7 +133,6 @@ PropertyDef MakeProperty(const char* name, bool wide) {
 
 // Table entries: the member's name is the stored property name, so it is written only once.
 #define BV_PROPERTY(Record, Member) ::bv::detail::MakeProperty<&Record::Member>(#Member, false)
-#define BV_WIDE_PROPERTY(Record, Member) \
-  ::bv::detail::MakeProperty<&Record::Member>(#Member, true)
+#define BV_WIDE_PROPERTY(Record, Member) ::bv::detail::MakeProperty<&Record::Member>(#Member, true)
 
 }  // namespace bv

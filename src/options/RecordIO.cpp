@@ -12,9 +12,10 @@ namespace {
 constexpr struct {
   const char* name;
   FontStyle style;
-} kFontStyles[] = {
-    {"fsBold", fsBold}, {"fsItalic", fsItalic}, {"fsUnderline", fsUnderline},
-    {"fsStrikeOut", fsStrikeOut}};
+} kFontStyles[] = {{"fsBold", fsBold},
+                   {"fsItalic", fsItalic},
+                   {"fsUnderline", fsUnderline},
+                   {"fsStrikeOut", fsStrikeOut}};
 
 }  // namespace
 
@@ -82,9 +83,12 @@ bool ApplyValue(const PropertyDef& p, const StreamValue& value, void* record) {
       v.b = value.b;
       break;
     case PropKind::Double:
-      if (value.type == T::Double) v.d = value.d;
-      else if (value.type == T::Integer) v.d = static_cast<double>(value.i);
-      else return false;
+      if (value.type == T::Double)
+        v.d = value.d;
+      else if (value.type == T::Integer)
+        v.d = static_cast<double>(value.i);
+      else
+        return false;
       break;
     case PropKind::String:
     case PropKind::WideString:

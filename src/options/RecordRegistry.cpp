@@ -8,9 +8,9 @@
 namespace bv {
 
 const RecordClass* FindRecordClass(const QString& className) {
-  for (const RecordClass* c : {&RecordClassOf<TOptionsInfo>(), &RecordClassOf<TIOParas>(),
-                               &RecordClassOf<TResizerSettings>(),
-                               &RecordClassOf<TProgramSettings>()})
+  for (const RecordClass* c :
+       {&RecordClassOf<TOptionsInfo>(), &RecordClassOf<TIOParas>(),
+        &RecordClassOf<TResizerSettings>(), &RecordClassOf<TProgramSettings>()})
     if (className == QLatin1String(c->className)) return c;
   return nullptr;
 }

@@ -4,6 +4,8 @@ namespace bv {
 
 template <>
 const RecordClass& RecordClassOf<TResizerSettings>() {
+  // One entry per property, in stored order.
+  // clang-format off
   static const RecordClass table{"TResizerSettings", {
       BV_PROPERTY(TResizerSettings, OutputFormat),
       BV_PROPERTY(TResizerSettings, OutputFolder),
@@ -23,6 +25,7 @@ const RecordClass& RecordClassOf<TResizerSettings>() {
       BV_PROPERTY(TResizerSettings, AdvancedOptions),
       BV_PROPERTY(TResizerSettings, AdvancedPageNo),
   }};
+  // clang-format on
   return table;
 }
 

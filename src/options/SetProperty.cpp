@@ -15,8 +15,8 @@ struct Target {
 
 }  // namespace
 
-bool SetPropertyFromText(TResizerSettings& settings, const QString& name,
-                         const QString& valueText, QString* error) {
+bool SetPropertyFromText(TResizerSettings& settings, const QString& name, const QString& valueText,
+                         QString* error) {
   const Target targets[] = {
       {"", &RecordClassOf<TResizerSettings>(), &settings},
       {"IOPara", &RecordClassOf<TIOParas>(), &settings.IOPara},

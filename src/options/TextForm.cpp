@@ -10,9 +10,13 @@ namespace {
 constexpr int kLineLength = 64;
 const QString kCrLf = QStringLiteral("\r\n");
 
-QString Indent(int level) { return QString(level * 2, QLatin1Char(' ')); }
+QString Indent(int level) {
+  return QString(level * 2, QLatin1Char(' '));
+}
 
-bool IsPlain(char16_t c) { return c >= 32 && c <= 127 && c != '\''; }
+bool IsPlain(char16_t c) {
+  return c >= 32 && c <= 127 && c != '\'';
+}
 
 // Quoted runs of plain characters and "#code" escapes, 64 characters to a line; a value longer
 // than one line starts on a line of its own, one level deeper.
@@ -75,7 +79,8 @@ class Lexer {
         ++pos_;
       text_ = t_.mid(start, pos_ - start);
       kind_ = text_.size() <= 255 ? Tok::Ident : Tok::Error;
-    } else if (IsDigit(c) || (c == '-' && pos_ + 1 < t_.size() && IsDigit(t_[pos_ + 1].unicode()))) {
+    } else if (IsDigit(c) ||
+               (c == '-' && pos_ + 1 < t_.size() && IsDigit(t_[pos_ + 1].unicode()))) {
       lexNumber();
     } else if (c == '\'' || c == '#') {
       lexString();

@@ -30,9 +30,9 @@ TEST(PageSettingsArgs, SettingsThenOptionsThenSetsInOrder) {
   QString error;
   ASSERT_TRUE(ApplyPageSettingsArgs({ccf}, {db}, {"CropW=30", "JPEGQuality = 75"}, s, &error))
       << error.toStdString();
-  EXPECT_EQ(s.OutputFormat, 4);              // from the settings file
-  EXPECT_FALSE(s.AdvancedOptions.UseCrop);   // the options file replaced the advanced options
-  EXPECT_EQ(s.AdvancedOptions.CropW, 30);    // and --set came last
+  EXPECT_EQ(s.OutputFormat, 4);             // from the settings file
+  EXPECT_FALSE(s.AdvancedOptions.UseCrop);  // the options file replaced the advanced options
+  EXPECT_EQ(s.AdvancedOptions.CropW, 30);   // and --set came last
   EXPECT_EQ(s.IOPara.JPEGQuality, 75);
 }
 

@@ -52,9 +52,10 @@ TEST_F(SettingsStoreTest, PortableFileKeepsSettingsBesideTheProgramButAFolderDoe
   EXPECT_EQ(f.settingsFolder, program());
 }
 
-TEST_F(SettingsStoreTest, MissingOrUnusableUserRootFallsBackToTheProgramFolder) {
-  EXPECT_EQ(ResolveSettingsFolder(program(), dir_.filePath(QStringLiteral("nowhere"))).settingsFolder,
-            program());
+TEST_F(SettingsStoreTest, MissingUserRootIsCreatedButAnUnusableOneFallsBack) {
+  const QString fresh = dir_.filePath(QStringLiteral("fresh/.config"));
+  EXPECT_EQ(ResolveSettingsFolder(program(), fresh).settingsFolder,
+            fresh + QStringLiteral("/Quillfen/Brisvane/"));
   // The candidate cannot be created: a file stands where its folder would be.
   WriteBytes(userRoot() + QStringLiteral("/Quillfen"), "x");
   EXPECT_EQ(ResolveSettingsFolder(program(), userRoot()).settingsFolder, program());
@@ -194,6 +195,23 @@ TEST_F(SettingsStoreTest, RemoveUserSettingsDeletesOnlyVisibleFilesOfThePerUserF
   EXPECT_TRUE(QFileInfo::exists(program() + kSettingsFileName));
   EXPECT_TRUE(QFileInfo(userFolder()).isDir());
   RemoveUserSettings(dir_.filePath(QStringLiteral("nowhere")));  // nothing there: no effect
+}
+
+}  // namespace
+}  // namespace bv
+
+namespace bv {
+namespace {
+
+TEST(SettingsStoreFolders, OnlyExistingFoldersAreStoredOrUsed) {
+  QTemporaryDir dir;
+  EXPECT_EQ(StoredOutputFolder(QStringLiteral("  ") + dir.path() + QStringLiteral(" ")),
+            dir.path());
+  EXPECT_EQ(StoredOutputFolder(dir.filePath(QStringLiteral("gone"))), QString());
+  EXPECT_EQ(StoredOutputFolder(QStringLiteral("   ")), QString());
+  EXPECT_EQ(UsableLastAccessFolder(dir.path()), dir.path());
+  EXPECT_EQ(UsableLastAccessFolder(dir.filePath(QStringLiteral("gone"))), QString());
+  EXPECT_EQ(UsableLastAccessFolder(QStringLiteral(".")), QString());  // relative
 }
 
 }  // namespace

@@ -81,10 +81,8 @@ TEST_F(OptionsFileTest, LoadFailuresGiveTheirMessagesAndChangeNothing) {
     const char* file;
     const QString& message;
   } cases[] = {
-      {"none.ccf", kOptionsFileMissing},
-      {"folder.ccf", kOptionsFileMissing},
-      {"io.ccf", kOptionsFileCorrupt},
-      {"extra.ccf", kOptionsFileCorrupt},
+      {"none.ccf", kOptionsFileMissing},  {"folder.ccf", kOptionsFileMissing},
+      {"io.ccf", kOptionsFileCorrupt},    {"extra.ccf", kOptionsFileCorrupt},
       {"empty.ccf", kOptionsFileCorrupt},
   };
   for (const Case& c : cases) {
@@ -105,7 +103,9 @@ TEST_F(OptionsFileTest, MissingPropertiesKeepDefaultsAndZeroGammaReadsAsOne) {
   ASSERT_TRUE(SaveOptionsFile(Path("g.ccf"), o));
   EXPECT_FALSE(ReadBytes(Path("g.ccf")).contains("gamma"));
   // Only one entry in the file: everything else comes from the defaults.
-  WriteBytes(Path("one.ccf"), QByteArray("TPF0\x0CTOptionsInfo\x00\x05""CropW\x02\x07\x00\x00", 28));
+  WriteBytes(Path("one.ccf"), QByteArray("TPF0\x0CTOptionsInfo\x00\x05"
+                                         "CropW\x02\x07\x00\x00",
+                                         28));
   TOptionsInfo read;
   read.gamma = 5;
   ASSERT_TRUE(LoadOptionsFile(Path("g.ccf"), read));
@@ -113,6 +113,47 @@ TEST_F(OptionsFileTest, MissingPropertiesKeepDefaultsAndZeroGammaReadsAsOne) {
   ASSERT_TRUE(LoadOptionsFile(Path("one.ccf"), read));
   EXPECT_EQ(read.CropW, 7);
   EXPECT_EQ(read.CropH, 480);
+}
+
+}  // namespace
+}  // namespace bv
+
+namespace bv {
+namespace {
+
+TEST(CropDecimalText, UsesADotWhateverTheLocale) {
+  const QLocale saved;
+  QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
+  EXPECT_EQ(DecimalText(6.5), QStringLiteral("6.5"));
+  EXPECT_EQ(DecimalText(4.0), QStringLiteral("4"));
+  EXPECT_EQ(DecimalTextValue(QStringLiteral("6.5")), 6.5);
+  EXPECT_EQ(DecimalTextValue(QStringLiteral("6,5")), 0.0);
+  EXPECT_EQ(DecimalTextValue(QStringLiteral("abc")), 0.0);
+  EXPECT_EQ(DecimalTextValue(QString()), 0.0);
+  QLocale::setDefault(saved);
+}
+
+}  // namespace
+}  // namespace bv
+
+namespace bv {
+namespace {
+
+TEST(ClearMissingWatermark, ClearsAMissingFileAndTheSwitch) {
+  QTemporaryDir dir;
+  const QString present = dir.filePath(QStringLiteral("w.png"));
+  QFile f(present);
+  ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+  f.close();
+  TOptionsInfo o;
+  o.UseWatermark = true;
+  o.ImageFilename = present;
+  ClearMissingWatermark(o);
+  EXPECT_TRUE(o.UseWatermark);
+  o.ImageFilename = dir.filePath(QStringLiteral("gone.png"));
+  ClearMissingWatermark(o);
+  EXPECT_FALSE(o.UseWatermark);
+  EXPECT_TRUE(o.ImageFilename.isEmpty());
 }
 
 }  // namespace

@@ -37,8 +37,8 @@ QByteArray Write(const R& r) {
 
 // A hand-made stream of the given class holding the given raw entries.
 QByteArray Stream(const char* className, const QByteArray& entries) {
-  return QByteArray("TPF0") + char(qstrlen(className)) + className + char(0) + entries +
-         char(0) + char(0);
+  return QByteArray("TPF0") + char(qstrlen(className)) + className + char(0) + entries + char(0) +
+         char(0);
 }
 
 TEST(RecordStream, FreshOptionsInfoIs1355BytesWithTheListedEntries) {
@@ -134,10 +134,14 @@ TEST(RecordStream, IntegersTakeTheSmallestTag) {
     int value;
     QByteArray bytes;
   } cases[] = {
-      {0, Bytes({0x02, 0x00})},          {127, Bytes({0x02, 0x7F})},
-      {-128, Bytes({0x02, 0x80})},       {128, Bytes({0x03, 0x80, 0x00})},
-      {-129, Bytes({0x03, 0x7F, 0xFF})}, {32767, Bytes({0x03, 0xFF, 0x7F})},
-      {-32768, Bytes({0x03, 0x00, 0x80})}, {32768, Bytes({0x04, 0x00, 0x80, 0x00, 0x00})},
+      {0, Bytes({0x02, 0x00})},
+      {127, Bytes({0x02, 0x7F})},
+      {-128, Bytes({0x02, 0x80})},
+      {128, Bytes({0x03, 0x80, 0x00})},
+      {-129, Bytes({0x03, 0x7F, 0xFF})},
+      {32767, Bytes({0x03, 0xFF, 0x7F})},
+      {-32768, Bytes({0x03, 0x00, 0x80})},
+      {32768, Bytes({0x04, 0x00, 0x80, 0x00, 0x00})},
       {INT32_MIN, Bytes({0x04, 0x00, 0x00, 0x00, 0x80})},
   };
   for (const Case& c : cases) {
@@ -250,9 +254,9 @@ TEST(RecordStream, ReadingRules) {
   EXPECT_EQ(o.TextStyle, FontStyles(fsItalic));
 
   // Every string tag is accepted by every string property.
-  const QByteArray strings[] = {
-      Bytes({0x06, 2}) + "ab", Bytes({0x0C, 2, 0, 0, 0}) + "ab",
-      Bytes({0x12, 2, 0, 0, 0, 'a', 0, 'b', 0}), Bytes({0x14, 2, 0, 0, 0}) + "ab"};
+  const QByteArray strings[] = {Bytes({0x06, 2}) + "ab", Bytes({0x0C, 2, 0, 0, 0}) + "ab",
+                                Bytes({0x12, 2, 0, 0, 0, 'a', 0, 'b', 0}),
+                                Bytes({0x14, 2, 0, 0, 0}) + "ab"};
   for (const QByteArray& s : strings) {
     TOptionsInfo r;
     ASSERT_TRUE(ReadRecord(Stream("TOptionsInfo", Entry("CropRW", s)), r));
@@ -288,14 +292,16 @@ TEST(RecordStream, FailuresFailTheWholeReadAndLeaveTheRecordAlone) {
       {"sub-record name", Stream("TResizerSettings", Entry("IOPara", Bytes({0x02, 0})))},
       {"integer gets a string", Stream("TOptionsInfo", Entry("CropW", Bytes({0x06, 1, '5'})))},
       {"integer gets a double",
-       Stream("TOptionsInfo", Entry("CropW", Bytes({0x05, 0, 0, 0, 0, 0, 0, 0, 0x80, 0xFF, 0x3F})))},
+       Stream("TOptionsInfo",
+              Entry("CropW", Bytes({0x05, 0, 0, 0, 0, 0, 0, 0, 0x80, 0xFF, 0x3F})))},
       {"Boolean gets an integer", Stream("TOptionsInfo", Entry("UseCrop", Bytes({0x02, 1})))},
       {"string gets an integer", Stream("TOptionsInfo", Entry("Text", Bytes({0x02, 1})))},
       {"unknown colour", Stream("TOptionsInfo", Entry("F1C", Ident("clPink")))},
       {"identifier for an integer", Stream("TOptionsInfo", Entry("CropW", Ident("clRed")))},
       {"unknown set member",
        Stream("TOptionsInfo", Entry("TextStyle", Bytes({0x0B, 6}) + "fsBald" + char(0)))},
-      {"unknown tag", Stream("TOptionsInfo", Entry("CropW", Bytes({0x13, 1, 0, 0, 0, 0, 0, 0, 0})))},
+      {"unknown tag",
+       Stream("TOptionsInfo", Entry("CropW", Bytes({0x13, 1, 0, 0, 0, 0, 0, 0, 0})))},
       {"child object", good.left(good.size() - 1) + char(1)},
       {"no end markers", good.left(good.size() - 2)},
       {"negative string length",
@@ -313,13 +319,22 @@ TEST(RecordStream, FailuresFailTheWholeReadAndLeaveTheRecordAlone) {
 }
 
 TEST(RecordStream, ExtendedPrecisionConversionIsExact) {
-  const double values[] = {1.0, -1.0, 6.0, 0.1, 1e300, -1e-300, 4.9e-324, 2.2250738585072014e-308,
-                           1.7976931348623157e308, 123456.789};
+  const double values[] = {1.0,
+                           -1.0,
+                           6.0,
+                           0.1,
+                           1e300,
+                           -1e-300,
+                           4.9e-324,
+                           2.2250738585072014e-308,
+                           1.7976931348623157e308,
+                           123456.789};
   for (double v : values) {
     const auto x = DoubleToExtended(v);
     EXPECT_EQ(ExtendedToDouble(x.data()), v) << v;
   }
-  EXPECT_EQ(DoubleToExtended(6.0), (std::array<std::uint8_t, 10>{0, 0, 0, 0, 0, 0, 0, 0xC0, 1, 0x40}));
+  EXPECT_EQ(DoubleToExtended(6.0),
+            (std::array<std::uint8_t, 10>{0, 0, 0, 0, 0, 0, 0, 0xC0, 1, 0x40}));
   // 1 + 2^-63 is not a double: rounds to 1; 1 + 2^-53 (a tie) rounds to even, 1 + 3*2^-53 up.
   const std::uint8_t tiny[10] = {1, 0, 0, 0, 0, 0, 0, 0x80, 0xFF, 0x3F};
   EXPECT_EQ(ExtendedToDouble(tiny), 1.0);

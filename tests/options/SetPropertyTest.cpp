@@ -14,12 +14,14 @@ TEST(SetProperty, SetsAnyPropertyOfTheThreePageRecords) {
   EXPECT_TRUE(SetPropertyFromText(s, QStringLiteral("JPEGQuality"), QStringLiteral("75")));
   EXPECT_TRUE(SetPropertyFromText(s, QStringLiteral("gamma"), QStringLiteral("1.5")));
   EXPECT_TRUE(SetPropertyFromText(s, QStringLiteral("Text"), QStringLiteral("'it''s'#10'x'")));
-  EXPECT_TRUE(SetPropertyFromText(s, QStringLiteral("canvasBackgroundColor"),
-                                  QStringLiteral("clBlue")));
+  EXPECT_TRUE(
+      SetPropertyFromText(s, QStringLiteral("canvasBackgroundColor"), QStringLiteral("clBlue")));
   EXPECT_TRUE(SetPropertyFromText(s, QStringLiteral("F2C"), QStringLiteral("1193046")));
-  EXPECT_TRUE(SetPropertyFromText(s, QStringLiteral("TextStyle"), QStringLiteral("[fsBold, fsItalic]")));
+  EXPECT_TRUE(
+      SetPropertyFromText(s, QStringLiteral("TextStyle"), QStringLiteral("[fsBold, fsItalic]")));
   EXPECT_TRUE(SetPropertyFromText(s, QStringLiteral("IOPara.PNGCompression"), QStringLiteral("9")));
-  EXPECT_TRUE(SetPropertyFromText(s, QStringLiteral("AdvancedOptions.DPIX"), QStringLiteral("300")));
+  EXPECT_TRUE(
+      SetPropertyFromText(s, QStringLiteral("AdvancedOptions.DPIX"), QStringLiteral("300")));
   EXPECT_TRUE(s.UseRename);
   EXPECT_EQ(s.IOPara.JPEGQuality, 75);
   EXPECT_EQ(s.AdvancedOptions.gamma, 1.5);

@@ -45,9 +45,10 @@ TEST(TextForm, EscapesCountAsOneCharacterOfTheLine) {
        QStringLiteral("\r\n    '") + QString(63, QLatin1Char('x')) +
            QStringLiteral("'#9 +\r\n    'yz'")},
       // 130 escapes: two full lines of 64 and one of 2.
-      {QString(130, QChar(0x01)),
-       QStringLiteral("\r\n    ") + QStringLiteral("#1").repeated(64) + QStringLiteral(" +\r\n    ") +
-           QStringLiteral("#1").repeated(64) + QStringLiteral(" +\r\n    #1#1")},
+      {QString(130, QChar(0x01)), QStringLiteral("\r\n    ") + QStringLiteral("#1").repeated(64) +
+                                      QStringLiteral(" +\r\n    ") +
+                                      QStringLiteral("#1").repeated(64) +
+                                      QStringLiteral(" +\r\n    #1#1")},
   };
   for (const Case& c : cases) {
     StreamValue v;
@@ -123,23 +124,23 @@ TEST(TextForm, MalformedTextFailsAndLeavesTheRecordAlone) {
   const char* cases[] = {
       "",
       "object",
-      "object TOptionsInfo\r\n  UseResize = True\r\n",           // no end
-      "object TOptionsInfo\r\n  UseResize True\r\nend\r\n",       // no "="
-      "object TOptionsInfo\r\n  UseResize = \r\nend\r\n",         // no value
-      "object TOptionsInfo\r\n  Text = 'abc\r\nend\r\n",          // unterminated run
-      "object TOptionsInfo\r\n  Text = 'a' +\r\nend\r\n",         // "+" without a string
-      "object TOptionsInfo\r\n  Text = #70000\r\nend\r\n",        // code beyond UTF-16
-      "object TOptionsInfo\r\n  CropW = 12a\r\nend\r\n",          // number runs into a letter
+      "object TOptionsInfo\r\n  UseResize = True\r\n",       // no end
+      "object TOptionsInfo\r\n  UseResize True\r\nend\r\n",  // no "="
+      "object TOptionsInfo\r\n  UseResize = \r\nend\r\n",    // no value
+      "object TOptionsInfo\r\n  Text = 'abc\r\nend\r\n",     // unterminated run
+      "object TOptionsInfo\r\n  Text = 'a' +\r\nend\r\n",    // "+" without a string
+      "object TOptionsInfo\r\n  Text = #70000\r\nend\r\n",   // code beyond UTF-16
+      "object TOptionsInfo\r\n  CropW = 12a\r\nend\r\n",     // number runs into a letter
       "object TOptionsInfo\r\n  CropW = 1.\r\nend\r\n",
       "object TOptionsInfo\r\n  CropW = 1.5\r\nend\r\n",          // real number for an integer
       "object TOptionsInfo\r\n  CropW = 99999999999\r\nend\r\n",  // beyond 32 bits
       "object TOptionsInfo\r\n  TextStyle = [fsBold,]\r\nend\r\n",
       "object TOptionsInfo\r\n  TextStyle = [fsBold\r\nend\r\n",
-      "object TOptionsInfo\r\n  Nope = 1\r\nend\r\n",             // unknown property
+      "object TOptionsInfo\r\n  Nope = 1\r\nend\r\n",  // unknown property
       "object TOptionsInfo\r\n  IOPara.JPEGQuality = 1\r\nend\r\n",
       "object TOptionsInfo\r\n  object TIOParas\r\n  end\r\nend\r\n",  // child object
-      "object TOptionsInfo\r\nend\r\nend\r\n",                    // text after the end
-      "object TIOParas\r\nend\r\n",                               // another class
+      "object TOptionsInfo\r\nend\r\nend\r\n",                         // text after the end
+      "object TIOParas\r\nend\r\n",                                    // another class
       "object TOptionsInfo\r\n  CropW = (1)\r\nend\r\n",
       "object TOptionsInfo\r\n  CropW = $10\r\nend\r\n",
   };
