@@ -74,7 +74,11 @@ void ApplyTiff(const TIOParas& p, IOParams& w) {
     case 1: w.tiff.compression = TiffCompression::LZW; break;
     case 2: w.tiff.compression = TiffCompression::JPEG; break;
     case 3: w.tiff.compression = TiffCompression::PackBits; break;
-    default: break;  // the fax choices and anything else keep the loaded compression
+    // The fax choices write a black-and-white image with that fax coding.
+    case 4: w.tiff.compression = TiffCompression::CcittFax3OneD; break;
+    case 5: w.tiff.compression = TiffCompression::CcittFax3; break;
+    case 6: w.tiff.compression = TiffCompression::CcittFax4; break;
+    default: break;  // anything else keeps the loaded compression
   }
   switch (p.TIFFPhotometric) {
     case 1:

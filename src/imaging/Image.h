@@ -38,7 +38,10 @@ enum class OutputFormat : int { JPEG = 0, BMP = 1, GIF = 2, PNG = 3, JP2 = 4, TI
 enum class JpegDct { ISlow, IFast, Float };
 enum class JpegColorSpace { RGB, Gray, YCbCr, CMYK, YCCK };
 enum class PngFilter { None, Sub, Paeth };
-enum class TiffCompression { None, LZW, JPEG, PackBits, CcittRle, CcittFax3, CcittFax4, Deflate, Other };
+// CcittFax3OneD is Group 3 with one-dimensional coding, CcittFax3 Group 3 with two-dimensional.
+enum class TiffCompression {
+  None, LZW, JPEG, PackBits, CcittRle, CcittFax3OneD, CcittFax3, CcittFax4, Deflate, Other
+};
 enum class TiffPhotometric { MinIsWhite, MinIsBlack, RGB, Palette, Separated, YCbCr, CIELab };
 enum class Jp2ColorSpace { RGB, Gray };
 

@@ -152,8 +152,10 @@ TEST(ApplyIOParasToWriter, Tiff) {
   } comps[] = {
       {0, TiffCompression::None},      {1, TiffCompression::LZW},
       {2, TiffCompression::JPEG},      {3, TiffCompression::PackBits},
-      {4, TiffCompression::CcittFax4}, {6, TiffCompression::CcittFax4},  // fax: loaded stays
-      {-1, TiffCompression::CcittFax4}};
+      // The three fax choices reach the writer as their fax codings.
+      {4, TiffCompression::CcittFax3OneD}, {5, TiffCompression::CcittFax3},
+      {6, TiffCompression::CcittFax4},
+      {7, TiffCompression::CcittFax4}, {-1, TiffCompression::CcittFax4}};  // others: loaded stays
   for (const auto& c : comps) {
     TIOParas p;
     p.TIFFCompression = c.value;

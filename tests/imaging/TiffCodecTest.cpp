@@ -123,6 +123,7 @@ TEST(TiffCodec, CompressionAndPhotometricCombinations) {
       {TiffCompression::LZW, TiffPhotometric::RGB, 3, 1, COMPRESSION_LZW, PHOTOMETRIC_PALETTE, 1, 4, 0},
       {TiffCompression::LZW, TiffPhotometric::MinIsBlack, 8, 1, COMPRESSION_LZW, PHOTOMETRIC_MINISBLACK, 1, 8, -1},
       {TiffCompression::CcittRle, TiffPhotometric::RGB, 8, 3, COMPRESSION_CCITTRLE, PHOTOMETRIC_MINISWHITE, 1, 1, -2},
+      {TiffCompression::CcittFax3OneD, TiffPhotometric::RGB, 8, 3, COMPRESSION_CCITTFAX3, PHOTOMETRIC_MINISWHITE, 1, 1, -2},
       {TiffCompression::CcittFax3, TiffPhotometric::RGB, 8, 3, COMPRESSION_CCITTFAX3, PHOTOMETRIC_MINISWHITE, 1, 1, -2},
       {TiffCompression::CcittFax4, TiffPhotometric::RGB, 8, 3, COMPRESSION_CCITTFAX4, PHOTOMETRIC_MINISWHITE, 1, 1, -2},
       {TiffCompression::None, TiffPhotometric::MinIsWhite, 1, 1, COMPRESSION_NONE, PHOTOMETRIC_MINISWHITE, 1, 1, -2},
@@ -153,6 +154,9 @@ TEST(TiffCodec, CompressionAndPhotometricCombinations) {
     EXPECT_EQ(back.params.fileType, FileType::TIFF);
     EXPECT_EQ(back.params.samplesPerPixel, k.wantSpp);
     EXPECT_EQ(back.params.bitsPerSample, k.wantBps);
+    if (k.comp == TiffCompression::CcittFax3OneD || k.comp == TiffCompression::CcittFax3) {
+      EXPECT_EQ(back.params.tiff.compression, k.comp);  // one- and two-dimensional told apart
+    }
     if (k.maxMeanDiff >= 0) {
       EXPECT_LE(MeanDiff(src, back), k.maxMeanDiff);
     } else if (k.maxMeanDiff == -1) {  // grey: luminance of each quadrant

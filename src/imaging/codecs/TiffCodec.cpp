@@ -233,6 +233,10 @@ bool DecodeTiff(TIFF* tif, Image& img, std::string& error) {
   p.bitsPerSample = bps;
   p.samplesPerPixel = spp;
   p.tiff.compression = FromLibCompression(compression);
+  std::uint32_t group3 = 0;
+  if (compression == COMPRESSION_CCITTFAX3 && TIFFGetField(tif, TIFFTAG_GROUP3OPTIONS, &group3) &&
+      !(group3 & GROUP3OPT_2DENCODING))
+    p.tiff.compression = TiffCompression::CcittFax3OneD;
   p.tiff.photometric = FromLibPhotometric(photometric);
   p.meta.orientation = orientation >= 1 && orientation <= 8 ? orientation : 1;
   float xres = 0, yres = 0;
@@ -258,6 +262,7 @@ int ToLibCompression(TiffCompression c) {
     case TiffCompression::JPEG: return COMPRESSION_JPEG;
     case TiffCompression::PackBits: return COMPRESSION_PACKBITS;
     case TiffCompression::CcittRle: return COMPRESSION_CCITTRLE;
+    case TiffCompression::CcittFax3OneD:
     case TiffCompression::CcittFax3: return COMPRESSION_CCITTFAX3;
     case TiffCompression::CcittFax4: return COMPRESSION_CCITTFAX4;
     case TiffCompression::Deflate: return COMPRESSION_ADOBE_DEFLATE;
@@ -446,7 +451,8 @@ bool EncodeTiff(TIFF* tif, const Image& img, std::string& error) {
     if (jpegYCbCr) TIFFSetField(tif, TIFFTAG_JPEGCOLORMODE, JPEGCOLORMODE_RGB);
   }
   if (compression == COMPRESSION_CCITTFAX3)
-    TIFFSetField(tif, TIFFTAG_GROUP3OPTIONS, GROUP3OPT_2DENCODING);
+    TIFFSetField(tif, TIFFTAG_GROUP3OPTIONS,
+                 p.tiff.compression == TiffCompression::CcittFax3OneD ? 0 : GROUP3OPT_2DENCODING);
   if (layout == Layout::Cmyk) TIFFSetField(tif, TIFFTAG_INKSET, INKSET_CMYK);
   if (layout == Layout::YCbCr && !jpegYCbCr) {
     TIFFSetField(tif, TIFFTAG_YCBCRSUBSAMPLING, 1, 1);
