@@ -21,6 +21,16 @@ const char* kUsage =
     "  brisvane-cli info [--text TEMPLATE] FILE...\n"
     "  brisvane-cli --help | --version\n";
 
+// Drops the platform's note about a missing runtime folder, which the offscreen platform
+// prints on every start and which says nothing about the user's files.
+QtMessageHandler g_defaultHandler = nullptr;
+
+void QuietMessageHandler(QtMsgType type, const QMessageLogContext& context, const QString& msg) {
+  if (type == QtWarningMsg && msg.startsWith(QLatin1String("QStandardPaths: XDG_RUNTIME_DIR")))
+    return;
+  if (g_defaultHandler) g_defaultHandler(type, context, msg);
+}
+
 }  // namespace
 
 namespace bv::cli {
@@ -36,6 +46,7 @@ int main(int argc, char** argv) {
   // Text drawing needs a GUI application; the offscreen platform works without a display.
   if (!std::getenv("QT_QPA_PLATFORM")) setenv("QT_QPA_PLATFORM", "offscreen", 1);
   QLocale::setDefault(QLocale::c());
+  g_defaultHandler = qInstallMessageHandler(QuietMessageHandler);
   QGuiApplication app(argc, argv);
   QStringList args = app.arguments();
   args.removeFirst();
