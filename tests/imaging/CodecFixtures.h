@@ -66,7 +66,8 @@ Bytes MakeIconDib(const Image& img, bool withAlpha);
 // WMF with a placeable header: width x height units at 96 per inch, filled with one rectangle
 // (left, top, right, bottom) in colour rgb and no pen.
 Bytes MakeWmfRect(int width, int height, int l, int t, int r, int b, Rgb colour);
-// WMF of 100 x 50 units at 96 per inch with "Hello" in a 16-unit Arial at (10, 20).
-Bytes MakeWmfText();
+// WMF of 100 x 50 units at 96 per inch with "Hello" in Arial at (10, 20), the font of the given
+// height and width in logical units (GDI: negative height = character height, 0 = default).
+Bytes MakeWmfText(int fontHeight = -16, int fontWidth = 0);
 
 }  // namespace bv::test

@@ -145,6 +145,27 @@ TEST(WmfReader, RendersTextWithItsFonts) {
   EXPECT_EQ(img.pixel(90, 5), (Rgb{255, 255, 255}));
 }
 
+// Fonts that crash or stall the player's text renderer (far too wide, default height) are
+// tamed before it sees them; the text still shows.
+TEST(WmfReader, ExtremeFontsAreTamed) {
+  for (auto [h, w] : {std::pair{-16, 2560}, {2048, 32767}, {0, 0}, {0, 256}, {-32768, -32768}}) {
+    const Bytes file = MakeWmfText(h, w);
+    Image img;
+    std::string err;
+    ASSERT_TRUE(codecs::ReadWmf(file.data(), file.size(), img, err)) << h << "/" << w << ": " << err;
+    EXPECT_EQ(img.width(), 100);
+  }
+}
+
+TEST(WmfReader, RecordsRunningPastTheEndAreRejected) {
+  Bytes file = MakeWmfRect(100, 50, 10, 10, 60, 40, Rgb{255, 0, 0});
+  file[22 + 18] = 0xFF;  // the first record claims 255 words
+  Image img;
+  std::string err;
+  EXPECT_FALSE(codecs::ReadWmf(file.data(), file.size(), img, err));
+  EXPECT_TRUE(img.isEmpty());
+}
+
 TEST(WmfReader, LargeDrawingIsCappedKeepingAspect) {
   // 20000 x 10000 units at 96 per inch.
   const Bytes file = MakeWmfRect(20000, 10000, 0, 0, 10000, 10000, Rgb{0, 0, 255});
