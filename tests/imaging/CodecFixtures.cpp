@@ -313,12 +313,12 @@ Bytes PlaceableWmf(int width, int height, const Bytes& records, int objects, int
 
 }  // namespace
 
-Bytes MakeWmfText(int fontHeight, int fontWidth) {
+Bytes MakeWmfText(int fontHeight, int fontWidth, int escapement) {
   Bytes records;
   WmfRecord(records, 0x020B, {0, 0});
   WmfRecord(records, 0x020C, {50, 100});
   // CreateFontIndirect: height, width, escapement, orientation, weight 400, face "Arial".
-  WmfRecord(records, 0x02FB, {fontHeight, fontWidth, 0, 0, 400, 0, 0, 0, 0, 'A' | ('r' << 8), 'i' | ('a' << 8), 'l', 0});
+  WmfRecord(records, 0x02FB, {fontHeight, fontWidth, escapement, 0, 400, 0, 0, 0, 0, 'A' | ('r' << 8), 'i' | ('a' << 8), 'l', 0});
   WmfRecord(records, 0x012D, {0});
   WmfRecord(records, 0x0521, {5, 'H' | ('e' << 8), 'l' | ('l' << 8), 'o', 20, 10});  // TextOut
   WmfRecord(records, 0x0000, {});

@@ -67,7 +67,8 @@ Bytes MakeIconDib(const Image& img, bool withAlpha);
 // (left, top, right, bottom) in colour rgb and no pen.
 Bytes MakeWmfRect(int width, int height, int l, int t, int r, int b, Rgb colour);
 // WMF of 100 x 50 units at 96 per inch with "Hello" in Arial at (10, 20), the font of the given
-// height and width in logical units (GDI: negative height = character height, 0 = default).
-Bytes MakeWmfText(int fontHeight = -16, int fontWidth = 0);
+// height and width in logical units (GDI: negative height = character height, 0 = default) and
+// escapement in tenths of a degree.
+Bytes MakeWmfText(int fontHeight = -16, int fontWidth = 0, int escapement = 0);
 
 }  // namespace bv::test

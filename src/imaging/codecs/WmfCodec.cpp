@@ -47,8 +47,8 @@ std::uint32_t Le16(const std::uint8_t* p) { return std::uint32_t(p[0] | (p[1] <<
 std::uint32_t Le32(const std::uint8_t* p) { return Le16(p) | (Le16(p + 2) << 16); }
 
 // Walks the record list before the player sees it: every record must lie inside the file.
-// Fonts whose width is far beyond their height crash the player's text renderer; such a width
-// is set to 0, the font's natural width, and absurd heights are bounded. A height of 0 (the
+// Fonts far wider or narrower than high crash the player's text renderer; such a width is set
+// to 0, the font's natural width, and absurd heights are bounded. A height of 0 (the
 // default size) sends the player into a very long loop, so it gets a typical size instead.
 bool CheckRecords(std::vector<std::uint8_t>& d, std::string& error) {
   std::size_t pos = Le32(d.data()) == 0x9AC6CDD7u ? 22 : 0;
@@ -70,7 +70,8 @@ bool CheckRecords(std::vector<std::uint8_t>& d, std::string& error) {
       int height = std::int16_t(Le16(p));
       int width = std::int16_t(Le16(p + 2));
       height = height == 0 ? kDefaultFontSize : std::clamp(height, -kMaxFontSize, kMaxFontSize);
-      if (std::abs(width) > 2 * std::abs(height) + 64) width = 0;
+      const int h = std::abs(height), w = std::abs(width);
+      if (w > 2 * h + 64 || w * 16 < h) width = 0;
       p[0] = std::uint8_t(height & 0xFF), p[1] = std::uint8_t((height >> 8) & 0xFF);
       p[2] = std::uint8_t(width & 0xFF), p[3] = std::uint8_t((width >> 8) & 0xFF);
     }
