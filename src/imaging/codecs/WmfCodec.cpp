@@ -14,7 +14,8 @@ namespace bv::codecs {
 
 namespace {
 
-// The metafile player keeps process-wide state (font cache, gd tables): one file at a time.
+// The metafile player and its font renderer are not known to be safe for concurrent use: one
+// file at a time.
 std::mutex& WmfMutex() {
   static std::mutex m;
   return m;
@@ -153,12 +154,13 @@ bool ReadWmf(const std::uint8_t* data, std::size_t size, Image& img, std::string
     error = "WMF: cannot render metafile";
     return false;
   }
+  const int width = int(dw), height = int(dh);
+  const auto* canvas = static_cast<const gdImage*>(dev->gd_image);
   const int* pixels = wmf_gd_image_pixels(dev->gd_image);
-  if (!pixels) {
+  if (!pixels || !canvas->trueColor || canvas->sx != width || canvas->sy != height) {
     error = "WMF: cannot render metafile";
     return false;
   }
-  const int width = int(dw), height = int(dh);
   if (!img.allocate(width, height, true)) {
     error = "WMF: image too large";
     return false;
