@@ -36,6 +36,7 @@ OPJ_OFF_T SkipInMemory(OPJ_OFF_T n, void* user) {
     return n;
   }
   const std::size_t k = std::min<std::size_t>(std::size_t(n), r->size - std::min(r->pos, r->size));
+  if (k == 0 && n > 0) return -1;  // at the end: never report a zero-length skip
   r->pos += k;
   return OPJ_OFF_T(k);
 }
