@@ -42,7 +42,7 @@ std::vector<Sample> Samples() {
   s.push_back({"j2k", CodestreamOf(Jp2Of(MakeGradient(16, 16), 1.0))});
   s.push_back({"pcx-rle", MakePcx24(grad, true)});
   {
-    PcxSpec p;
+    PcxLayout p;
     p.width = 20;
     p.height = 5;
     p.bytesPerLine = 20;
@@ -55,7 +55,7 @@ std::vector<Sample> Samples() {
   s.push_back({"tga-rle32", MakeTgaOf(grad, true, true)});
   s.push_back({"tga-raw24", MakeTgaOf(grad, false, false)});
   {
-    TgaSpec t;
+    TgaLayout t;
     t.type = 9;
     t.width = 9;
     t.height = 4;
