@@ -26,7 +26,7 @@ struct PcxLayout {
   std::uint8_t headerPalette[48] = {};
   const std::uint8_t* vgaPalette = nullptr;  // 768 bytes appended behind 0x0C when set
 };
-Bytes MakePcx(const PcxLayout& spec, const Bytes& lines);
+Bytes MakePcx(const PcxLayout& layout, const Bytes& lines);
 // A 24-bit (three plane) PCX of an image.
 Bytes MakePcx24(const Image& img, bool rle);
 
@@ -38,7 +38,7 @@ struct TgaLayout {
   Bytes cmap;  // stored entries, cmapBits each
   int cmapCount = 0;
 };
-Bytes MakeTga(const TgaLayout& spec, const Bytes& pixels);
+Bytes MakeTga(const TgaLayout& layout, const Bytes& pixels);
 // Run-length packets over a pixel stream of bytesPerPixel-sized values.
 Bytes TgaRle(const Bytes& pixels, int bytesPerPixel);
 // A 24-bit or 32-bit true-colour TGA of an image, top-down, raw or RLE.
@@ -51,7 +51,7 @@ struct PsdLayout {
   Bytes colourData;
   Bytes resources;
 };
-Bytes MakePsd(const PsdLayout& spec, const Bytes& planes);
+Bytes MakePsd(const PsdLayout& layout, const Bytes& planes);
 Bytes PackBits(const std::uint8_t* row, std::size_t n);
 // A ResolutionInfo resource block (pixels per inch as 16.16 fixed).
 Bytes PsdResolutionResource(double hdpi, double vdpi);
