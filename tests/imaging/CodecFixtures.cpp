@@ -21,7 +21,7 @@ void PutBe32(Bytes& b, std::uint32_t v) {
   for (int i = 3; i >= 0; --i) b.push_back(std::uint8_t((v >> (8 * i)) & 0xFF));
 }
 
-Bytes MakePcx(const PcxSpec& s, const Bytes& lines) {
+Bytes MakePcx(const PcxLayout& s, const Bytes& lines) {
   Bytes b;
   b.push_back(0x0A);
   b.push_back(5);
@@ -58,7 +58,7 @@ Bytes MakePcx(const PcxSpec& s, const Bytes& lines) {
 }
 
 Bytes MakePcx24(const Image& img, bool rle) {
-  PcxSpec s;
+  PcxLayout s;
   s.width = img.width();
   s.height = img.height();
   s.planes = 3;
@@ -73,7 +73,7 @@ Bytes MakePcx24(const Image& img, bool rle) {
   return MakePcx(s, lines);
 }
 
-Bytes MakeTga(const TgaSpec& s, const Bytes& pixels) {
+Bytes MakeTga(const TgaLayout& s, const Bytes& pixels) {
   Bytes b;
   b.push_back(std::uint8_t(s.id.size()));
   b.push_back(s.cmapCount > 0 ? 1 : 0);
@@ -118,7 +118,7 @@ Bytes TgaRle(const Bytes& pixels, int bpp) {
 }
 
 Bytes MakeTgaOf(const Image& img, bool rle, bool withAlpha) {
-  TgaSpec s;
+  TgaLayout s;
   s.type = rle ? 10 : 2;
   s.width = img.width();
   s.height = img.height();
@@ -171,7 +171,7 @@ Bytes PsdResolutionResource(double hdpi, double vdpi) {
   return b;
 }
 
-Bytes MakePsd(const PsdSpec& s, const Bytes& planes) {
+Bytes MakePsd(const PsdLayout& s, const Bytes& planes) {
   Bytes b{'8', 'B', 'P', 'S'};
   PutBe16(b, 1);
   b.insert(b.end(), 6, 0);
@@ -201,7 +201,7 @@ Bytes MakePsd(const PsdSpec& s, const Bytes& planes) {
 }
 
 Bytes MakePsdOf(const Image& img, int compression) {
-  PsdSpec s;
+  PsdLayout s;
   s.width = img.width();
   s.height = img.height();
   s.channels = img.hasAlpha() ? 4 : 3;
@@ -313,12 +313,12 @@ Bytes PlaceableWmf(int width, int height, const Bytes& records, int objects, int
 
 }  // namespace
 
-Bytes MakeWmfText() {
+Bytes MakeWmfText(int fontHeight, int fontWidth, int escapement) {
   Bytes records;
   WmfRecord(records, 0x020B, {0, 0});
   WmfRecord(records, 0x020C, {50, 100});
-  // CreateFontIndirect: height -16, weight 400, face "Arial".
-  WmfRecord(records, 0x02FB, {-16, 0, 0, 0, 400, 0, 0, 0, 0, 'A' | ('r' << 8), 'i' | ('a' << 8), 'l', 0});
+  // CreateFontIndirect: height, width, escapement, orientation, weight 400, face "Arial".
+  WmfRecord(records, 0x02FB, {fontHeight, fontWidth, escapement, 0, 400, 0, 0, 0, 0, 'A' | ('r' << 8), 'i' | ('a' << 8), 'l', 0});
   WmfRecord(records, 0x012D, {0});
   WmfRecord(records, 0x0521, {5, 'H' | ('e' << 8), 'l' | ('l' << 8), 'o', 20, 10});  // TextOut
   WmfRecord(records, 0x0000, {});

@@ -36,7 +36,8 @@ OPJ_BOOL SeekOut(OPJ_OFF_T n, void* user) {
 
 // Encodes an OpenJPEG image as a raw codestream, losslessly, for reader tests with layouts our
 // writer never makes (subsampling, other precisions, signed samples).
-std::vector<std::uint8_t> EncodeCodestream(opj_image_t* image, bool mct) {
+std::vector<std::uint8_t> EncodeCodestream(opj_image_t* image, bool mct,
+                                           OPJ_CODEC_FORMAT format = OPJ_CODEC_J2K) {
   opj_cparameters_t cp;
   opj_set_default_encoder_parameters(&cp);
   cp.tcp_numlayers = 1;
@@ -44,7 +45,7 @@ std::vector<std::uint8_t> EncodeCodestream(opj_image_t* image, bool mct) {
   cp.cp_disto_alloc = 1;
   cp.numresolution = 2;
   cp.tcp_mct = mct ? 1 : 0;
-  opj_codec_t* codec = opj_create_compress(OPJ_CODEC_J2K);
+  opj_codec_t* codec = opj_create_compress(format);
   OutBuf out;
   opj_stream_t* s = opj_stream_create(1 << 16, OPJ_FALSE);
   opj_stream_set_write_function(s, WriteOut);
@@ -255,4 +256,37 @@ TEST(Jp2Codec, ReadsSignedAndSubsampledComponents) {
     EXPECT_NEAR(red.g, 128 - 0.714136 * 50, 1);
     EXPECT_EQ(red.b, 128);
   }
+}
+
+// A .jp2 declaring CMYK: four ink components, converted to RGB, no alpha.
+TEST(Jp2Codec, ReadsCmyk) {
+  opj_image_cmptparm_t cp[4]{};
+  for (auto& c : cp) {
+    c.dx = c.dy = 1;
+    c.w = 2;
+    c.h = 2;
+    c.prec = 8;
+  }
+  opj_image_t* image = opj_image_create(4, cp, OPJ_CLRSPC_CMYK);
+  image->x1 = 2;
+  image->y1 = 2;
+  const int inks[4][2] = {{255, 0}, {0, 0}, {0, 0}, {0, 128}};  // cyan; then half black
+  for (int c = 0; c < 4; ++c)
+    for (int i = 0; i < 4; ++i) image->comps[c].data[i] = inks[c][i % 2];
+  auto bytes = EncodeCodestream(image, false, OPJ_CODEC_JP2);
+  opj_image_destroy(image);
+  ASSERT_FALSE(bytes.empty());
+  // The encoder leaves the colour box unspecified for CMYK: declare enumerated space 12.
+  const char colr[] = "colr";
+  auto at = std::search(bytes.begin(), bytes.end(), colr, colr + 4);
+  ASSERT_NE(at, bytes.end());
+  ASSERT_EQ(at[4], 1);  // enumerated method
+  at[7] = at[8] = at[9] = 0;
+  at[10] = 12;
+  Image back;
+  std::string err;
+  ASSERT_TRUE(LoadImageFromMemory(bytes.data(), bytes.size(), back, {}, &err)) << err;
+  EXPECT_FALSE(back.hasAlpha());
+  EXPECT_EQ(back.pixel(0, 0), (Rgb{0, 255, 255}));
+  EXPECT_EQ(back.pixel(1, 0), (Rgb{127, 127, 127}));
 }

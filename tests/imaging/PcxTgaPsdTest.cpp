@@ -41,7 +41,7 @@ TEST(PcxReader, TrueColourRawAndRle) {
 
 // Runs may run on past the end of a scan line into the next one.
 TEST(PcxReader, RunsCrossScanLines) {
-  PcxSpec s;
+  PcxLayout s;
   s.width = 4;
   s.height = 3;
   s.bytesPerLine = 4;
@@ -62,13 +62,13 @@ TEST(PcxReader, RunsCrossScanLines) {
 }
 
 TEST(PcxReader, PalettedLayouts) {
-  PcxSpec base;
+  PcxLayout base;
   base.width = 8;
   base.height = 2;
   for (int i = 0; i < 16; ++i) base.headerPalette[i * 3] = std::uint8_t(i * 16), base.headerPalette[i * 3 + 2] = 5;
 
   {  // 8-bit without the VGA palette: grey levels
-    PcxSpec s = base;
+    PcxLayout s = base;
     s.bytesPerLine = 8;
     const Image img = Load(MakePcx(s, Bytes{0, 10, 20, 30, 40, 50, 60, 70, 1, 2, 3, 4, 5, 6, 7, 255}),
                            FileType::PCX);
@@ -76,7 +76,7 @@ TEST(PcxReader, PalettedLayouts) {
     EXPECT_EQ(img.pixel(7, 1), (Rgb{255, 255, 255}));
   }
   {  // 1-bit mono
-    PcxSpec s = base;
+    PcxLayout s = base;
     s.bitsPerPixel = 1;
     s.bytesPerLine = 2;
     const Image img = Load(MakePcx(s, Bytes{0x81, 0, 0x40, 0}), FileType::PCX);
@@ -86,7 +86,7 @@ TEST(PcxReader, PalettedLayouts) {
     EXPECT_EQ(img.pixel(1, 1), (Rgb{255, 255, 255}));
   }
   {  // 4 planes x 1 bit (EGA): pixel 0 has bits in planes 0 and 2 -> index 5
-    PcxSpec s = base;
+    PcxLayout s = base;
     s.bitsPerPixel = 1;
     s.planes = 4;
     s.bytesPerLine = 2;
@@ -97,7 +97,7 @@ TEST(PcxReader, PalettedLayouts) {
     EXPECT_EQ(img.pixel(1, 0), (Rgb{0, 0, 5}));
   }
   {  // 1 plane x 4 bits, packed high nibble first
-    PcxSpec s = base;
+    PcxLayout s = base;
     s.bitsPerPixel = 4;
     s.bytesPerLine = 4;
     const Image img = Load(MakePcx(s, Bytes{0x1F, 0x23, 0, 0, 0, 0, 0, 0}), FileType::PCX);
@@ -135,7 +135,7 @@ TEST(TgaReader, TrueColourRawAndRleTopDown) {
 
 // RLE 24-bit, bottom-up, with an ID field and packets that span scan lines.
 TEST(TgaReader, RlePacketsCrossScanLines) {
-  TgaSpec s;
+  TgaLayout s;
   s.type = 10;
   s.width = 3;
   s.height = 2;
@@ -166,7 +166,7 @@ TEST(TgaReader, AlphaIsReadButDroppedByTheLoader) {
 
 TEST(TgaReader, ColourMappedGreyAnd16Bit) {
   {  // mapped 8-bit with 24-bit entries starting at index 10, right-to-left top-down
-    TgaSpec s;
+    TgaLayout s;
     s.type = 1;
     s.width = 2;
     s.height = 1;
@@ -181,7 +181,7 @@ TEST(TgaReader, ColourMappedGreyAnd16Bit) {
     EXPECT_EQ(img.pixel(0, 0), (Rgb{6, 5, 4}));
   }
   {  // grey RLE
-    TgaSpec s;
+    TgaLayout s;
     s.type = 11;
     s.width = 4;
     s.height = 1;
@@ -191,7 +191,7 @@ TEST(TgaReader, ColourMappedGreyAnd16Bit) {
     EXPECT_EQ(img.pixel(3, 0), (Rgb{9, 9, 9}));
   }
   {  // 16-bit 5-5-5 with the attribute bit as alpha
-    TgaSpec s;
+    TgaLayout s;
     s.width = 2;
     s.height = 1;
     s.depth = 16;
@@ -243,7 +243,7 @@ TEST(PsdReader, RgbRawAndRleWithAlpha) {
 
 TEST(PsdReader, GreyIndexedCmykAndDeepSamples) {
   {  // 16-bit greyscale: the high byte
-    PsdSpec s;
+    PsdLayout s;
     s.mode = 1;
     s.channels = 1;
     s.depth = 16;
@@ -254,7 +254,7 @@ TEST(PsdReader, GreyIndexedCmykAndDeepSamples) {
     EXPECT_EQ(img.pixel(1, 0), (Rgb{0xAB, 0xAB, 0xAB}));
   }
   {  // indexed: the colour table is 256 reds, 256 greens, 256 blues
-    PsdSpec s;
+    PsdLayout s;
     s.mode = 2;
     s.channels = 1;
     s.width = 2;
@@ -267,7 +267,7 @@ TEST(PsdReader, GreyIndexedCmykAndDeepSamples) {
     EXPECT_EQ(img.pixel(1, 0), (Rgb{0, 0, 0}));
   }
   {  // CMYK stored inverted: no ink is white, full black ink is black, a 5th channel is ignored
-    PsdSpec s;
+    PsdLayout s;
     s.mode = 4;
     s.channels = 5;
     s.width = 3;
@@ -280,7 +280,7 @@ TEST(PsdReader, GreyIndexedCmykAndDeepSamples) {
     EXPECT_FALSE(img.hasAlpha());
   }
   {  // bitmap: 1 = black
-    PsdSpec s;
+    PsdLayout s;
     s.mode = 0;
     s.channels = 1;
     s.depth = 1;
@@ -295,7 +295,7 @@ TEST(PsdReader, GreyIndexedCmykAndDeepSamples) {
 
 TEST(PsdReader, ResolutionFromResourceAndPsdPathDropsAlpha) {
   const Image src = MakeGradient(4, 3, true);
-  PsdSpec s;
+  PsdLayout s;
   s.width = 4;
   s.height = 3;
   s.channels = 4;

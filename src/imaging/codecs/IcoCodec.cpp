@@ -27,6 +27,11 @@ struct Entry {
   bool png = false;
 };
 
+bool InLimits(const Entry& e) {
+  return e.width > 0 && e.height > 0 && e.width <= ImageLimits::kMaxSide &&
+         e.height <= ImageLimits::kMaxSide;
+}
+
 // Fills size and depth from the entry's own header (the directory's bytes are often wrong).
 bool Inspect(Entry& e, const std::uint8_t* dirEntry) {
   if (e.size >= 33 && std::memcmp(e.data, kPngMagic, 8) == 0) {
@@ -36,7 +41,7 @@ bool Inspect(Entry& e, const std::uint8_t* dirEntry) {
     const int bitDepth = e.data[24], colourType = e.data[25];
     const int samples = colourType == 2 ? 3 : colourType == 4 ? 2 : colourType == 6 ? 4 : 1;
     e.depth = bitDepth * samples;
-    return e.width > 0 && e.height > 0;
+    return InLimits(e);
   }
   if (e.size < 40 || Le32(e.data) < 40) return false;
   e.width = std::int32_t(Le32(e.data + 4));
@@ -47,7 +52,7 @@ bool Inspect(Entry& e, const std::uint8_t* dirEntry) {
     e.width = dirEntry[0] ? dirEntry[0] : 256;
     e.height = dirEntry[1] ? dirEntry[1] : 256;
   }
-  return e.width > 0 && e.height > 0;
+  return InLimits(e);
 }
 
 // Decodes a device-independent bitmap entry: colour rows bottom-up, then the 1-bit AND mask

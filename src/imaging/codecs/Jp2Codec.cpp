@@ -36,6 +36,7 @@ OPJ_OFF_T SkipInMemory(OPJ_OFF_T n, void* user) {
     return n;
   }
   const std::size_t k = std::min<std::size_t>(std::size_t(n), r->size - std::min(r->pos, r->size));
+  if (k == 0 && n > 0) return -1;  // at the end: never report a zero-length skip
   r->pos += k;
   return OPJ_OFF_T(k);
 }
@@ -226,8 +227,9 @@ bool ReadJp2(const std::uint8_t* data, std::size_t size, Image& img, std::string
   }
 
   const bool colour = comps >= 3;
-  const bool withAlpha = comps == 2 || comps >= 4;
-  const int alphaIndex = comps == 2 ? 1 : 3;
+  const bool cmyk = comps >= 4 && image->color_space == OPJ_CLRSPC_CMYK;
+  const bool withAlpha = comps == 2 || (comps >= 4 && !cmyk) || comps >= 5;
+  const int alphaIndex = comps == 2 ? 1 : (cmyk ? 4 : 3);
   // Subsampled chroma in a plain codestream carries no colour space; treat it as YCC.
   const bool subsampled = colour && (image->comps[1].dx > 1 || image->comps[1].dy > 1 ||
                                      image->comps[2].dx > 1 || image->comps[2].dy > 1);
@@ -239,8 +241,8 @@ bool ReadJp2(const std::uint8_t* data, std::size_t size, Image& img, std::string
     return false;
   }
   std::vector<ComponentSampler> samplers;
-  samplers.reserve(std::size_t(std::min(comps, 4)));
-  for (int i = 0; i < std::min(comps, 4); ++i) samplers.emplace_back(*image, image->comps[i]);
+  samplers.reserve(std::size_t(std::min(comps, 5)));
+  for (int i = 0; i < std::min(comps, 5); ++i) samplers.emplace_back(*image, image->comps[i]);
 
   for (int y = 0; y < height; ++y) {
     std::uint8_t* p = img.row(y);
@@ -248,6 +250,11 @@ bool ReadJp2(const std::uint8_t* data, std::size_t size, Image& img, std::string
     for (int x = 0; x < width; ++x, p += 3) {
       if (!colour) {
         p[0] = p[1] = p[2] = std::uint8_t(samplers[0].at(x, y));
+      } else if (cmyk) {
+        const int k = 255 - samplers[3].at(x, y);
+        p[0] = std::uint8_t((255 - samplers[0].at(x, y)) * k / 255);
+        p[1] = std::uint8_t((255 - samplers[1].at(x, y)) * k / 255);
+        p[2] = std::uint8_t((255 - samplers[2].at(x, y)) * k / 255);
       } else if (ycc) {
         const double yv = samplers[0].at(x, y);
         const double cb = samplers[1].at(x, y) - 128.0;
@@ -266,7 +273,7 @@ bool ReadJp2(const std::uint8_t* data, std::size_t size, Image& img, std::string
 
   img.params.fileType = codestream ? FileType::J2K : FileType::JP2;
   img.params.bitsPerSample = 8;
-  img.params.samplesPerPixel = std::min(comps, 4);
+  img.params.samplesPerPixel = colour ? (withAlpha ? 4 : 3) : (withAlpha ? 2 : 1);
   img.params.jp2.colorSpace = colour ? Jp2ColorSpace::RGB : Jp2ColorSpace::Gray;
   return true;
 }

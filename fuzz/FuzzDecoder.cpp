@@ -1,0 +1,39 @@
+// One reader fed directly, without format detection, so that every header branch is reachable.
+// The reader is chosen at build time by BRISVANE_FUZZ_FORMAT_<format>.
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+#include "imaging/codecs/Codecs.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  using namespace bv::codecs;
+  bv::Image img;
+  std::string error;
+#if defined(BRISVANE_FUZZ_FORMAT_jpeg)
+  ReadJpeg(data, size, img, bv::LoadOptions{}, error);
+#elif defined(BRISVANE_FUZZ_FORMAT_png)
+  ReadPng(data, size, img, error);
+#elif defined(BRISVANE_FUZZ_FORMAT_gif)
+  ReadGif(data, size, img, error);
+#elif defined(BRISVANE_FUZZ_FORMAT_bmp)
+  ReadBmp(data, size, img, error);
+#elif defined(BRISVANE_FUZZ_FORMAT_tiff)
+  ReadTiff(data, size, img, error);
+#elif defined(BRISVANE_FUZZ_FORMAT_jp2)
+  ReadJp2(data, size, img, error);
+#elif defined(BRISVANE_FUZZ_FORMAT_pcx)
+  ReadPcx(data, size, img, error);
+#elif defined(BRISVANE_FUZZ_FORMAT_tga)
+  ReadTga(data, size, img, error);
+#elif defined(BRISVANE_FUZZ_FORMAT_psd)
+  ReadPsd(data, size, img, error);
+#elif defined(BRISVANE_FUZZ_FORMAT_ico)
+  ReadIco(data, size, img, error);
+#elif defined(BRISVANE_FUZZ_FORMAT_wmf)
+  ReadWmf(data, size, img, error);
+#else
+#error "define BRISVANE_FUZZ_FORMAT_<format>"
+#endif
+  return 0;
+}
