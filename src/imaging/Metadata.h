@@ -81,6 +81,10 @@ bool SaveJpegKeepingExif(const Image& img, const std::string& inputPath,
 // output.
 bool SaveJpegWithoutExif(const Image& img, std::vector<std::uint8_t>& out, std::string& error);
 
+// What the user is told when either resolution patch below returns false.
+inline constexpr const char* kPatchFailedMessage =
+    "Failed to update the file, it may be read-only or used by other program.";
+
 // Writes the density of the JFIF header in place (unit dots per inch); a file without "JFIF\0"
 // in its first 50 bytes is left unchanged. False only when the file cannot be opened or written.
 bool PatchJfifDensity(const std::string& file, int xdpi, int ydpi);
