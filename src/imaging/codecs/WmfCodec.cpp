@@ -48,10 +48,14 @@ QString HelperName() {
 }
 
 // The folder of the running program, also without an application object (tests, tools).
+// Found once: the application's own lookup is not meant for several workers at a time.
 QString ProgramDir() {
-  if (QCoreApplication::instance()) return QCoreApplication::applicationDirPath();
-  const QString exe = QFileInfo(QStringLiteral("/proc/self/exe")).canonicalFilePath();
-  return exe.isEmpty() ? QString() : QFileInfo(exe).absolutePath();
+  static const QString dir = [] {
+    if (QCoreApplication::instance()) return QCoreApplication::applicationDirPath();
+    const QString exe = QFileInfo(QStringLiteral("/proc/self/exe")).canonicalFilePath();
+    return exe.isEmpty() ? QString() : QFileInfo(exe).absolutePath();
+  }();
+  return dir;
 }
 
 std::uint32_t Le32(const char* p) {
