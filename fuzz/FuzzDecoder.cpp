@@ -1,10 +1,14 @@
 // One reader fed directly, without format detection, so that every header branch is reachable.
-// The reader is chosen at build time by BRISVANE_FUZZ_FORMAT_<format>.
+// The reader is chosen at build time by BRISVANE_FUZZ_FORMAT_<format>. For WMF it is the
+// renderer's own function, run in-process: the reader only hands the file to that program.
 #include <cstddef>
 #include <cstdint>
 #include <string>
 
 #include "imaging/codecs/Codecs.h"
+#if defined(BRISVANE_FUZZ_FORMAT_wmf)
+#include "wmfrender/WmfRender.h"
+#endif
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   using namespace bv::codecs;
@@ -31,7 +35,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 #elif defined(BRISVANE_FUZZ_FORMAT_ico)
   ReadIco(data, size, img, error);
 #elif defined(BRISVANE_FUZZ_FORMAT_wmf)
-  ReadWmf(data, size, img, error);
+  bv::wmfrender::WmfRaster raster;
+  bv::wmfrender::RenderWmf(data, size, raster, error);
 #else
 #error "define BRISVANE_FUZZ_FORMAT_<format>"
 #endif
