@@ -319,6 +319,19 @@ int CmdConvert(const QStringList& args) {
                 qPrintable(FormatClock(elapsed / 1000)));
     std::fflush(stdout);
   }
+  // Without a terminal the overwrite question cannot be asked; say why outputs were left alone
+  // unless the user chose that with --overwrite no.
+  if (answering == TerminalRunObserver::Answering::SkipAll &&
+      a.overwrite != ConvertArgs::Overwrite::No) {
+    qsizetype skipped = 0;
+    for (const FileResult& r : observer.Rows()) skipped += r.outcome == Outcome::Skipped ? 1 : 0;
+    if (skipped > 0) {
+      std::fprintf(stderr,
+                   "brisvane-cli: %lld existing output(s) skipped: the overwrite question needs "
+                   "a terminal; --overwrite yes replaces them.\n",
+                   static_cast<long long>(skipped));
+    }
+  }
   if (!a.report.isEmpty()) {
     QString error;
     if (!WriteRunReport(a.report, observer.Rows(), run.Statistics(), elapsed, run.Cancelled(),

@@ -174,12 +174,15 @@ TEST_F(ConvertCli, TwoJobsGiveTheRowsAndFilesOfOne) {
 TEST_F(ConvertCli, InPlaceJpegAndTheOverwritePolicy) {
   SaveFixture(33, 21, OutputFormat::JPEG, src + "/a.jpg");
   SaveFixture(10, 10, OutputFormat::PNG, src + "/b.png");
-  QString o;
-  // Without a terminal, "ask" skips existing outputs.
-  ASSERT_EQ(Run({"-o", src, "-f", "jpg", src + "/a.jpg"}, &o), 0);
+  QString o, e;
+  // Without a terminal, "ask" skips existing outputs and says so.
+  ASSERT_EQ(Run({"-o", src, "-f", "jpg", src + "/a.jpg"}, &o, &e), 0);
   EXPECT_EQ(Column(o, 3), QStringList{"Skipped"});
-  ASSERT_EQ(Run({"-o", src, "-f", "jpg", "--overwrite", "no", src + "/a.jpg"}, &o), 0);
+  EXPECT_TRUE(e.contains("1 existing output(s) skipped")) << e.toStdString();
+  EXPECT_TRUE(e.contains("--overwrite yes")) << e.toStdString();
+  ASSERT_EQ(Run({"-o", src, "-f", "jpg", "--overwrite", "no", src + "/a.jpg"}, &o, &e), 0);
   EXPECT_EQ(Column(o, 3), QStringList{"Skipped"});
+  EXPECT_FALSE(e.contains("skipped")) << "asked for, so no hint";
   ASSERT_EQ(Run({"-o", src, "-f", "jpg", "--overwrite", "yes", src + "/a.jpg", src + "/b.png"}, &o),
             0);
   EXPECT_EQ(Column(o, 3), (QStringList{"Replaced", "OK"}));
