@@ -236,9 +236,14 @@ TEST_F(ConvertCli, OutputsKeepTheInputDateUnlessTold) {
 TEST_F(ConvertCli, NameAlreadyInTheListIsReplaced) {
   SaveFixture(10, 10, OutputFormat::PNG, src + "/one/same.png");
   SaveFixture(12, 12, OutputFormat::PNG, src + "/two/same.png");
-  QString o;
-  ASSERT_EQ(Run({"-o", out, "-f", "bmp", src + "/one/same.png", src + "/two/same.png"}, &o), 0);
+  QString o, e;
+  ASSERT_EQ(
+      Run({"-o", out, "-f", "bmp", src + "/one/same.png", src + "/two/same.png"}, &o, &e), 0);
   EXPECT_EQ(Column(o, 1), QStringList{src + "/two/same.png"});
+  // Without a terminal the question is answered Yes, and the user sees that it was.
+  EXPECT_TRUE(
+      e.contains("\"same.png\" is already in the Input List, replace ? Yes (no terminal to ask)"))
+      << e.toStdString();
 }
 
 }  // namespace
