@@ -18,6 +18,7 @@
 #include "engine/OutputPaths.h"
 #include "engine/RunReport.h"
 #include "engine/RunStatistics.h"
+#include "inputlist/FileNames.h"
 #include "inputlist/InputList.h"
 #include "inputlist/RenamePattern.h"
 #include "inputlist/Sorting.h"
@@ -261,8 +262,14 @@ int CmdConvert(const QStringList& args) {
   TInputList list;
   TerminalDuplicateQuestion duplicates(term, interactive);
   for (const QString& p : a.paths) {
-    const QString full = QFileInfo(p).absoluteFilePath();
-    list.AddPathsToInputList({QDir::cleanPath(full)}, nullptr, &duplicates);
+    const QString full = QDir::cleanPath(QFileInfo(p).absoluteFilePath());
+    // The list skips a path that names nothing; on the command line that is most likely a typo.
+    if (!QFileInfo(full).isDir() && !IsExistingFile(full)) {
+      std::fprintf(stderr, "brisvane-cli: %s is not an existing file or folder; left out.\n",
+                   qPrintable(p));
+      continue;
+    }
+    list.AddPathsToInputList({full}, nullptr, &duplicates);
   }
   if (a.sort) SortInputList(list, *a.sort);
 

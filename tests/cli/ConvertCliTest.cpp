@@ -246,6 +246,14 @@ TEST_F(ConvertCli, NameAlreadyInTheListIsReplaced) {
       << e.toStdString();
 }
 
+TEST_F(ConvertCli, PathThatNamesNothingIsLeftOutWithAWarning) {
+  SaveFixture(10, 10, OutputFormat::PNG, src + "/real.png");
+  QString o, e;
+  ASSERT_EQ(Run({"-o", out, src + "/real.png", src + "/typo.png"}, &o, &e), 0);
+  EXPECT_EQ(Column(o, 3), QStringList{"OK"});
+  EXPECT_TRUE(e.contains(src + "/typo.png is not an existing file or folder")) << e.toStdString();
+}
+
 }  // namespace
 
 namespace {
