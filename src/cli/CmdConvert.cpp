@@ -282,6 +282,11 @@ int CmdConvert(const QStringList& args) {
     const QString message = ValidateRenamePattern(settings.RenameFormatString);
     if (!message.isEmpty()) return UsageError(message);
   }
+  // A report that cannot be written is found out now, not after a long run.
+  if (!a.report.isEmpty() && !QFileInfo(QFileInfo(a.report).absolutePath()).isDir()) {
+    return UsageError(
+        QStringLiteral("cannot write the report %1: its folder does not exist").arg(a.report));
+  }
   const QString outputFolder = QDir::cleanPath(QFileInfo(folderText).absoluteFilePath());
   if (!QFileInfo(outputFolder).isDir()) {
     if (!QDir().mkpath(outputFolder) || !QFileInfo(outputFolder).isDir()) {

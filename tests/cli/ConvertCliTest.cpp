@@ -91,6 +91,7 @@ TEST_F(ConvertCli, UsageErrorsExitWithTwo) {
       {{"-o", x, "--sort", "colour", src}, "colour"},
       {{"-o", x, "--jobs", "0", src}, "--jobs"},
       {{"-o", x, "--report", "r.txt", src}, "r.txt"},
+      {{"-o", x, "--report", tmp.filePath("nodir/r.csv"), src}, "its folder does not exist"},
       {{"-o", x, "--rename", "plain", src}, "At least one # or a * should be used"},
       {{"-o", x, "--bogus", src}, "--bogus"},
       {{"-o", x, "-f"}, "needs a value"},
