@@ -57,8 +57,9 @@ const char* kConvertHelp =
     "Each finished file prints one line on stdout with tab-separated cells: No., input,\n"
     "output, outcome, old size, new size, ratio, saving; the totals follow. A progress bar\n"
     "goes to stderr when it is a terminal. A name already in the Input List replaces the\n"
-    "earlier one (asked on a terminal). Exit status: 0 when every file ended OK, Replaced or\n"
-    "Skipped, 1 otherwise, 2 for a usage error.\n";
+    "earlier one (asked on a terminal); a PATH that names no file or folder is left out with a\n"
+    "warning. Exit status: 0 when every file ended OK, Replaced or Skipped, 1 otherwise, 2 for\n"
+    "a usage error.\n";
 
 struct ConvertArgs {
   QString outputFolder;
