@@ -18,6 +18,7 @@
 #include "engine/OutputPaths.h"
 #include "engine/RunReport.h"
 #include "engine/RunStatistics.h"
+#include "inputlist/FileNames.h"
 #include "inputlist/InputList.h"
 #include "inputlist/RenamePattern.h"
 #include "inputlist/Sorting.h"
@@ -56,8 +57,9 @@ const char* kConvertHelp =
     "Each finished file prints one line on stdout with tab-separated cells: No., input,\n"
     "output, outcome, old size, new size, ratio, saving; the totals follow. A progress bar\n"
     "goes to stderr when it is a terminal. A name already in the Input List replaces the\n"
-    "earlier one (asked on a terminal). Exit status: 0 when every file ended OK, Replaced or\n"
-    "Skipped, 1 otherwise, 2 for a usage error.\n";
+    "earlier one (asked on a terminal); a PATH that names no file or folder is left out with a\n"
+    "warning. Exit status: 0 when every file ended OK, Replaced or Skipped, 1 otherwise, 2 for\n"
+    "a usage error.\n";
 
 struct ConvertArgs {
   QString outputFolder;
@@ -261,8 +263,14 @@ int CmdConvert(const QStringList& args) {
   TInputList list;
   TerminalDuplicateQuestion duplicates(term, interactive);
   for (const QString& p : a.paths) {
-    const QString full = QFileInfo(p).absoluteFilePath();
-    list.AddPathsToInputList({QDir::cleanPath(full)}, nullptr, &duplicates);
+    const QString full = QDir::cleanPath(QFileInfo(p).absoluteFilePath());
+    // The list skips a path that names nothing; on the command line that is most likely a typo.
+    if (!QFileInfo(full).isDir() && !IsExistingFile(full)) {
+      std::fprintf(stderr, "brisvane-cli: %s is not an existing file or folder; left out.\n",
+                   qPrintable(p));
+      continue;
+    }
+    list.AddPathsToInputList({full}, nullptr, &duplicates);
   }
   if (a.sort) SortInputList(list, *a.sort);
 
@@ -274,6 +282,11 @@ int CmdConvert(const QStringList& args) {
   if (settings.UseRename) {
     const QString message = ValidateRenamePattern(settings.RenameFormatString);
     if (!message.isEmpty()) return UsageError(message);
+  }
+  // A report that cannot be written is found out now, not after a long run.
+  if (!a.report.isEmpty() && !QFileInfo(QFileInfo(a.report).absolutePath()).isDir()) {
+    return UsageError(
+        QStringLiteral("cannot write the report %1: its folder does not exist").arg(a.report));
   }
   const QString outputFolder = QDir::cleanPath(QFileInfo(folderText).absoluteFilePath());
   if (!QFileInfo(outputFolder).isDir()) {
@@ -318,6 +331,19 @@ int CmdConvert(const QStringList& args) {
                 qPrintable(s.ratioText()), qPrintable(s.saveText(c)),
                 qPrintable(FormatClock(elapsed / 1000)));
     std::fflush(stdout);
+  }
+  // Without a terminal the overwrite question cannot be asked; say why outputs were left alone
+  // unless the user chose that with --overwrite no.
+  if (answering == TerminalRunObserver::Answering::SkipAll &&
+      a.overwrite != ConvertArgs::Overwrite::No) {
+    qsizetype skipped = 0;
+    for (const FileResult& r : observer.Rows()) skipped += r.outcome == Outcome::Skipped ? 1 : 0;
+    if (skipped > 0) {
+      std::fprintf(stderr,
+                   "brisvane-cli: %lld existing output(s) skipped: the overwrite question needs "
+                   "a terminal; --overwrite yes replaces them.\n",
+                   static_cast<long long>(skipped));
+    }
   }
   if (!a.report.isEmpty()) {
     QString error;

@@ -76,7 +76,11 @@ TerminalOutput::Reply TerminalOutput::Ask(const QString& prompt, QString& answer
 }
 
 DuplicateAnswer TerminalDuplicateQuestion::Ask(const QString& text) {
-  if (!interactive_) return DuplicateAnswer::Yes;
+  if (!interactive_) {
+    // Nobody can be asked: the later path replaces the earlier one, and the user is told.
+    if (!term_.quiet()) term_.PrintError(text + QStringLiteral(" Yes (no terminal to ask)"));
+    return DuplicateAnswer::Yes;
+  }
   for (;;) {
     QString a;
     if (term_.Ask(text + QStringLiteral(" [y Yes, n No, c Cancel, Y Yes to All] "), a) !=

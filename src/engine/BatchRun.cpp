@@ -83,9 +83,11 @@ BatchRun::~BatchRun() {
 }
 
 void BatchRun::Start(const NodeList& topLevel) {
-  ended_ = false;
+  if (driver_.joinable()) driver_.join();  // an earlier run of this object has ended
+  // Cleared here, on the caller's thread, so that a Cancel() right after Start() is not lost.
+  ResetForRun();
   driver_ = std::thread([this, &topLevel] {
-    ConvertInputList(topLevel);
+    Walk(topLevel);
     std::lock_guard<std::mutex> lock(mutex_);
     ended_ = true;
     endedChanged_.notify_all();
@@ -110,7 +112,19 @@ void BatchRun::Cancel() {
   jobDone_.notify_all();
 }
 
+void BatchRun::ResetForRun() {
+  std::lock_guard<std::mutex> lock(mutex_);
+  cancelled_ = false;
+  discard_ = false;
+  ended_ = false;
+}
+
 void BatchRun::ConvertInputList(const NodeList& topLevel) {
+  ResetForRun();
+  Walk(topLevel);
+}
+
+void BatchRun::Walk(const NodeList& topLevel) {
   standing_ = Standing::None;
   sequence_ = config_.startNumber - 1;
   nextNumber_ = 1;

@@ -63,7 +63,8 @@ class BatchRun {
   BatchRun& operator=(const BatchRun&) = delete;
 
   // Runs the whole batch on the calling thread and returns when every admitted file has been
-  // reported. The tree must not change meanwhile.
+  // reported. The tree must not change meanwhile. Each run starts uncancelled, with fresh
+  // totals, numbering and overwrite answer, so one object can run again.
   void ConvertInputList(const NodeList& topLevel);
   // The same on a driver thread of its own; Wait() returns when it has ended.
   void Start(const NodeList& topLevel);
@@ -85,6 +86,8 @@ class BatchRun {
  private:
   struct Job;
 
+  void ResetForRun();
+  void Walk(const NodeList& topLevel);
   void ConvertFolderChildren(const TInputNode& folder, const QString& rel);
   void AdmitFile(const TInputNode& node, const QString& folderPrefix);
   QString OutputName(const TInputNode& node);

@@ -33,15 +33,18 @@ bool IsDateKey(SortKey key) {
 }
 
 // Walks one level: recurses into folders as they come, gathers the file nodes, then deals
-// the sorted records back into the positions files held. False when cancelled.
-bool SortLevel(std::vector<std::unique_ptr<TInputNode>>& level, SortKey key,
-               IProgressSink* progress, int fileCount, int& processed) {
+// the sorted records back into the positions files held. A cancel seen at a file leaves this
+// level as it was; a cancel inside a sub-folder does not end the walk of this level, so a level
+// whose files were all gathered before it is still sorted, and the later sub-folders each stop
+// at their first file.
+void SortLevel(std::vector<std::unique_ptr<TInputNode>>& level, SortKey key,
+               IProgressSink* progress, int fileCount, int& processed, bool& cancelled) {
   std::vector<std::size_t> positions;
   std::vector<std::unique_ptr<TInputNode>> files;
   for (std::size_t i = 0; i < level.size(); ++i) {
     TInputNode* node = level[i].get();
     if (node->data.isFolder) {
-      if (!SortLevel(node->children, key, progress, fileCount, processed)) return false;
+      SortLevel(node->children, key, progress, fileCount, processed, cancelled);
       continue;
     }
     positions.push_back(i);
@@ -54,17 +57,19 @@ bool SortLevel(std::vector<std::unique_ptr<TInputNode>>& level, SortKey key,
     if (progress != nullptr) {
       progress->Pump();
       if (fileCount > 0) progress->SetPercent(processed * 100 / fileCount);
-      if (progress->Cancelled()) return false;
+      if (progress->Cancelled()) {
+        cancelled = true;
+        return;
+      }
     }
   }
-  if (positions.size() < 2) return true;
+  if (positions.size() < 2) return;
 
   for (std::size_t pos : positions) files.push_back(std::move(level[pos]));
   std::stable_sort(files.begin(), files.end(), [key](const auto& a, const auto& b) {
     return CompareRecords(key, a->data, b->data) < 0;
   });
   for (std::size_t i = 0; i < positions.size(); ++i) level[positions[i]] = std::move(files[i]);
-  return true;
 }
 
 int Sign(std::int64_t v) {
@@ -118,9 +123,10 @@ bool SortInputList(TInputList& list, SortKey key, IProgressSink* progress) {
     progress->Pump();
   }
   int processed = 0;
-  const bool done = SortLevel(list.topLevel(), key, progress, list.fileCount(), processed);
+  bool cancelled = false;
+  SortLevel(list.topLevel(), key, progress, list.fileCount(), processed, cancelled);
   if (progress != nullptr) progress->SetPercent(100);
-  return done;
+  return !cancelled;
 }
 
 QString SortKeyText(SortKey key) {

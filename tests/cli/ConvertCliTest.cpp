@@ -91,6 +91,7 @@ TEST_F(ConvertCli, UsageErrorsExitWithTwo) {
       {{"-o", x, "--sort", "colour", src}, "colour"},
       {{"-o", x, "--jobs", "0", src}, "--jobs"},
       {{"-o", x, "--report", "r.txt", src}, "r.txt"},
+      {{"-o", x, "--report", tmp.filePath("nodir/r.csv"), src}, "its folder does not exist"},
       {{"-o", x, "--rename", "plain", src}, "At least one # or a * should be used"},
       {{"-o", x, "--bogus", src}, "--bogus"},
       {{"-o", x, "-f"}, "needs a value"},
@@ -174,12 +175,15 @@ TEST_F(ConvertCli, TwoJobsGiveTheRowsAndFilesOfOne) {
 TEST_F(ConvertCli, InPlaceJpegAndTheOverwritePolicy) {
   SaveFixture(33, 21, OutputFormat::JPEG, src + "/a.jpg");
   SaveFixture(10, 10, OutputFormat::PNG, src + "/b.png");
-  QString o;
-  // Without a terminal, "ask" skips existing outputs.
-  ASSERT_EQ(Run({"-o", src, "-f", "jpg", src + "/a.jpg"}, &o), 0);
+  QString o, e;
+  // Without a terminal, "ask" skips existing outputs and says so.
+  ASSERT_EQ(Run({"-o", src, "-f", "jpg", src + "/a.jpg"}, &o, &e), 0);
   EXPECT_EQ(Column(o, 3), QStringList{"Skipped"});
-  ASSERT_EQ(Run({"-o", src, "-f", "jpg", "--overwrite", "no", src + "/a.jpg"}, &o), 0);
+  EXPECT_TRUE(e.contains("1 existing output(s) skipped")) << e.toStdString();
+  EXPECT_TRUE(e.contains("--overwrite yes")) << e.toStdString();
+  ASSERT_EQ(Run({"-o", src, "-f", "jpg", "--overwrite", "no", src + "/a.jpg"}, &o, &e), 0);
   EXPECT_EQ(Column(o, 3), QStringList{"Skipped"});
+  EXPECT_FALSE(e.contains("skipped")) << "asked for, so no hint";
   ASSERT_EQ(Run({"-o", src, "-f", "jpg", "--overwrite", "yes", src + "/a.jpg", src + "/b.png"}, &o),
             0);
   EXPECT_EQ(Column(o, 3), (QStringList{"Replaced", "OK"}));
@@ -233,9 +237,22 @@ TEST_F(ConvertCli, OutputsKeepTheInputDateUnlessTold) {
 TEST_F(ConvertCli, NameAlreadyInTheListIsReplaced) {
   SaveFixture(10, 10, OutputFormat::PNG, src + "/one/same.png");
   SaveFixture(12, 12, OutputFormat::PNG, src + "/two/same.png");
-  QString o;
-  ASSERT_EQ(Run({"-o", out, "-f", "bmp", src + "/one/same.png", src + "/two/same.png"}, &o), 0);
+  QString o, e;
+  ASSERT_EQ(
+      Run({"-o", out, "-f", "bmp", src + "/one/same.png", src + "/two/same.png"}, &o, &e), 0);
   EXPECT_EQ(Column(o, 1), QStringList{src + "/two/same.png"});
+  // Without a terminal the question is answered Yes, and the user sees that it was.
+  EXPECT_TRUE(
+      e.contains("\"same.png\" is already in the Input List, replace ? Yes (no terminal to ask)"))
+      << e.toStdString();
+}
+
+TEST_F(ConvertCli, PathThatNamesNothingIsLeftOutWithAWarning) {
+  SaveFixture(10, 10, OutputFormat::PNG, src + "/real.png");
+  QString o, e;
+  ASSERT_EQ(Run({"-o", out, src + "/real.png", src + "/typo.png"}, &o, &e), 0);
+  EXPECT_EQ(Column(o, 3), QStringList{"OK"});
+  EXPECT_TRUE(e.contains(src + "/typo.png is not an existing file or folder")) << e.toStdString();
 }
 
 }  // namespace

@@ -271,6 +271,35 @@ TEST_F(BatchRunTest, NoToAllLastsOneRunOnly) {
   EXPECT_EQ(second.questions.size(), 1u);  // a new run asks again
 }
 
+TEST_F(BatchRunTest, ANewRunOfTheSameObjectStartsUncancelled) {
+  WriteText(src + "/f1.jpg", "f1");
+  WriteText(src + "/f2.jpg", "f2");
+  WriteText(out + "/f1.png", "old");
+  list.AddPathsToInputList({src + "/f1.jpg", src + "/f2.jpg"});
+  Recorder rec;
+  rec.answers = {OverwriteAnswer::Cancel};
+  BatchRun run(Config(), rec, FakeConvert);
+  run.ConvertInputList(list.topLevel());
+  EXPECT_TRUE(run.Cancelled());
+  EXPECT_EQ(rec.Words(), std::vector<QString>{"Canceled"});
+
+  rec.rows.clear();
+  rec.answers = {OverwriteAnswer::Yes};
+  run.ConvertInputList(list.topLevel());
+  EXPECT_FALSE(run.Cancelled());
+  EXPECT_EQ(rec.Words(), (std::vector<QString>{"Replaced", "OK"}));
+  EXPECT_EQ(run.Statistics().finished(), 2);
+
+  // The same through Start(), twice on one object.
+  for (int i = 0; i < 2; ++i) {
+    rec.rows.clear();
+    rec.answers = {OverwriteAnswer::Yes, OverwriteAnswer::Yes};
+    run.Start(list.topLevel());
+    run.Wait();
+    EXPECT_EQ(rec.Words(), (std::vector<QString>{"Replaced", "Replaced"})) << i;
+  }
+}
+
 TEST_F(BatchRunTest, OutcomesSizesAndTheErrorBox) {
   WriteText(src + "/gone.jpg", "gone");
   WriteText(src + "/junk.jpg", "BAD");

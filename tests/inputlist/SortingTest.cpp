@@ -162,6 +162,24 @@ TEST_F(SortInputListTest, CancelLeavesLevelsNotYetReachedUnsorted) {
   EXPECT_EQ(progress.percents.back(), 100);
 }
 
+TEST_F(SortInputListTest, LevelWhoseFilesCameBeforeTheCancelIsStillSorted) {
+  // Top level: b.jpg, a.jpg, then folder A whose second file cancels; B comes later.
+  WriteFile(Path("A/1.jpg"));
+  WriteFile(Path("A/2.jpg"));
+  WriteFile(Path("B/1.jpg"));
+  WriteFile(Path("B/2.jpg"));
+  TInputList list;
+  ASSERT_TRUE(
+      list.AddPathsToInputList({WriteFile(Path("a.jpg")), WriteFile(Path("b.jpg")), Path("A"),
+                                Path("B")}));
+  test::FakeProgress progress(3);  // cancel at the fourth file, the second of A
+  EXPECT_FALSE(SortInputList(list, SortKey::NameDesc, &progress));
+  // The top level's files were gathered before the cancel: sorted. A and B stay as they were.
+  EXPECT_EQ(Names(list.topLevel()), (QStringList{"b.jpg", "a.jpg", "A", "B"}));
+  EXPECT_EQ(Names(list.topLevel()[2]->children), (QStringList{"1.jpg", "2.jpg"}));
+  EXPECT_EQ(Names(list.topLevel()[3]->children), (QStringList{"1.jpg", "2.jpg"}));
+}
+
 TEST(SortInputListEmpty, ListWithoutFilesOrNoSortChangesNothing) {
   TInputList list;
   list.CreateFolder(nullptr);
