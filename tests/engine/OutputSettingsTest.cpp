@@ -611,3 +611,33 @@ TEST_F(OutputSettingsTest, TiffPhotometric) {
 }
 
 }  // namespace
+
+namespace {
+
+// Whatever colour space a JPEG is written in, it reads back with the source's colours (the
+// grey one with their luminance).
+TEST_F(OutputSettingsTest, JpegColourSpacesKeepTheColours) {
+  Image flat;
+  flat.allocate(32, 32, false);
+  for (int y = 0; y < 32; ++y)
+    for (int x = 0; x < 32; ++x) flat.setPixel(x, y, Rgb{200, 80, 40});
+  Save(flat, OutputFormat::PNG, QStringLiteral("flat.png"));
+  const int luma = (299 * 200 + 587 * 80 + 114 * 40 + 500) / 1000;
+  for (int photometric = 1; photometric <= 5; ++photometric) {
+    TIOParas p;
+    p.JPEGPhotometric = photometric;
+    p.JPEGQuality = 100;
+    Convert("flat.png", 0, p, QStringLiteral("cs.jpg"));
+    Image back;
+    ASSERT_TRUE(LoadImage(P("cs.jpg").toStdString(), back)) << photometric;
+    const Rgb c = back.pixel(16, 16);
+    const Rgb want = photometric == 2 ? Rgb{std::uint8_t(luma), std::uint8_t(luma),
+                                            std::uint8_t(luma)}
+                                      : Rgb{200, 80, 40};
+    EXPECT_NEAR(c.r, want.r, 4) << photometric;
+    EXPECT_NEAR(c.g, want.g, 4) << photometric;
+    EXPECT_NEAR(c.b, want.b, 4) << photometric;
+  }
+}
+
+}  // namespace
