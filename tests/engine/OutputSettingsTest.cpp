@@ -641,3 +641,23 @@ TEST_F(OutputSettingsTest, JpegColourSpacesKeepTheColours) {
 }
 
 }  // namespace
+
+namespace {
+
+// The quality estimated from a JPEG source replaces the record's; a PNG source has none to give.
+TEST_F(OutputSettingsTest, JpegQualityFromTheSourceReachesTheTables) {
+  Image img = Noise(32, 32);
+  img.params.jpeg.quality = 40;
+  Save(img, OutputFormat::JPEG, QStringLiteral("q40.jpg"));
+  Save(img, OutputFormat::PNG, QStringLiteral("q.png"));
+  ASSERT_EQ(InspectJpeg(ReadAll(P("q40.jpg"))).lumaDcQuant, 20);
+  TIOParas p;
+  p.JPEGQuality = 95;
+  p.JPEGUseOriginalQuality = true;
+  EXPECT_NEAR(InspectJpeg(Convert("q40.jpg", 0, p, QStringLiteral("a.jpg"))).lumaDcQuant, 20, 1);
+  EXPECT_EQ(InspectJpeg(Convert("q.png", 0, p, QStringLiteral("b.jpg"))).lumaDcQuant, 2);
+  p.JPEGUseOriginalQuality = false;
+  EXPECT_EQ(InspectJpeg(Convert("q40.jpg", 0, p, QStringLiteral("c.jpg"))).lumaDcQuant, 2);
+}
+
+}  // namespace
