@@ -243,6 +243,24 @@ TEST_F(OutputSettingsTest, JpegExifKeptPatchedOrDropped) {
     EXPECT_NE(m, 0xFE) << "comment";
   }
   EXPECT_TRUE(InspectJpeg(dropped).ok);
+
+  // The preview's stream: the same choice, the carried block already upright.
+  for (bool keep : {true, false}) {
+    ConvertSettings s;
+    s.ioParas.JPEGKeepEXIF = keep;
+    std::vector<std::uint8_t> stream;
+    ASSERT_EQ(ConvertFile(work, P("cam.jpg"), s, stream).status, ConvertStatus::Written);
+    const QByteArray bytes(reinterpret_cast<const char*>(stream.data()), qsizetype(stream.size()));
+    const std::vector<int> markers = JpegMarkers(bytes);
+    const bool hasApp1 = std::find(markers.begin(), markers.end(), 0xE1) != markers.end();
+    EXPECT_EQ(hasApp1, keep);
+    if (keep) {
+      auto image = Exiv2::ImageFactory::open(stream.data(), long(stream.size()));
+      image->readMetadata();
+      EXPECT_EQ(image->exifData()["Exif.Image.Make"].toString(), "Maker");
+      EXPECT_EQ(image->exifData()["Exif.Image.Orientation"].toLong(), 1);
+    }
+  }
 }
 
 // --- BMP: the info header's bit count and compression -------------------------------------
