@@ -300,6 +300,7 @@ struct GifInfo {
   bool interlaced = false;
   int transparentIndex = NO_TRANSPARENT_COLOR;
   Rgb transparentColor{};
+  std::vector<Rgb> pixels;  // in display order: giflib puts an interlaced file's rows in place
 };
 
 GifInfo InspectGif(const QString& path) {
@@ -312,6 +313,14 @@ GifInfo InspectGif(const QString& path) {
     const ColorMapObject* map = im.ImageDesc.ColorMap ? im.ImageDesc.ColorMap : gif->SColorMap;
     info.bits = map ? map->BitsPerPixel : 0;
     info.interlaced = im.ImageDesc.Interlace;
+    const int w = im.ImageDesc.Width, h = im.ImageDesc.Height;
+    info.pixels.resize(std::size_t(w) * std::size_t(h));
+    for (int k = 0; map && k < h; ++k)
+      for (int x = 0; x < w; ++x) {
+        const GifColorType c = map->Colors[im.RasterBits[std::size_t(k) * std::size_t(w) + std::size_t(x)]];
+        info.pixels[std::size_t(k) * std::size_t(w) + std::size_t(x)] =
+            Rgb{c.Red, c.Green, c.Blue};
+      }
     GraphicsControlBlock gcb;
     if (DGifSavedExtensionToGCB(gif, 0, &gcb) == GIF_OK) {
       info.transparentIndex = gcb.TransparentColor;
@@ -342,6 +351,10 @@ TEST_F(OutputSettingsTest, GifDepthInterlaceAndTransparency) {
   EXPECT_EQ(plain.transparentIndex, NO_TRANSPARENT_COLOR);
 
   p.GIFInterlaced = true;
+  Convert("n.png", 2, p, QStringLiteral("i.gif"));
+  const GifInfo i = InspectGif(P("i.gif"));
+  EXPECT_TRUE(i.interlaced);
+  EXPECT_TRUE(i.pixels == plain.pixels) << "the interlaced file shows the same picture";
   p.GIFTransparent = true;
   p.GIFTransColor = 0x332211;  // 0x00BBGGRR
   Convert("n.png", 2, p, QStringLiteral("t.gif"));
