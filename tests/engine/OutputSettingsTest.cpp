@@ -372,6 +372,7 @@ struct PngInfo {
   Rgb background{};
   int zlibLevel = -1;             // the FLEVEL field of the zlib stream header
   std::vector<int> rowFilters;    // the filter byte of every row (non-interlaced files)
+  std::vector<std::uint8_t> rgb;  // the decoded picture
 };
 
 PngInfo InspectPng(const QString& path) {
@@ -404,6 +405,17 @@ PngInfo InspectPng(const QString& path) {
                             std::uint8_t(bkgd->blue)};
     }
   }
+  // The picture as libpng decodes it, 8-bit RGB, interlacing undone by the library.
+  png_set_expand(png);
+  png_set_strip_16(png);
+  png_set_strip_alpha(png);
+  png_set_gray_to_rgb(png);
+  png_set_interlace_handling(png);
+  png_read_update_info(png, pi);
+  info.rgb.resize(std::size_t(w) * std::size_t(h) * 3);
+  std::vector<png_bytep> rowPointers(h);
+  for (png_uint_32 y = 0; y < h; ++y) rowPointers[y] = info.rgb.data() + std::size_t(y) * w * 3;
+  png_read_image(png, rowPointers.data());
   png_destroy_read_struct(&png, &pi, nullptr);
   std::fclose(f);
 
@@ -489,11 +501,21 @@ TEST_F(OutputSettingsTest, PngColourLevelFilterInterlaceBackground) {
   EXPECT_EQ(plain.interlace, PNG_INTERLACE_NONE);
   EXPECT_TRUE(plain.hasBackground);
   EXPECT_EQ(plain.background, (Rgb{255, 255, 255}));
+  const Image src = Noise(40, 24);
+  std::vector<std::uint8_t> want;
+  for (int y = 0; y < 24; ++y)
+    for (int x = 0; x < 40; ++x) {
+      const Rgb c = src.pixel(x, y);
+      want.insert(want.end(), {c.r, c.g, c.b});
+    }
+  EXPECT_TRUE(plain.rgb == want) << "24-bit PNG output is lossless";
   p.PNGInterlaced = true;
   p.PNGBackground = 0x0000FF;  // red
   Convert("n.png", 3, p, QStringLiteral("i.png"));
   const PngInfo i = InspectPng(P("i.png"));
   EXPECT_EQ(i.interlace, PNG_INTERLACE_ADAM7);
+  EXPECT_FALSE(i.rgb.empty());
+  EXPECT_TRUE(i.rgb == plain.rgb) << "the interlaced file shows the same picture";
   EXPECT_EQ(i.background, (Rgb{255, 0, 0}));
 }
 
