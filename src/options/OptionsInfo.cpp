@@ -2,6 +2,7 @@
 
 #include <QFileInfo>
 #include <QLocale>
+#include <cmath>
 
 #include "options/TextForm.h"
 
@@ -131,9 +132,12 @@ QString DecimalText(double value) {
 }
 
 double DecimalTextValue(const QString& text) {
+  // Only the form DecimalText writes is a value: a finite number without digit grouping.
+  QLocale c = QLocale::c();
+  c.setNumberOptions(QLocale::RejectGroupSeparator);
   bool ok = false;
-  const double v = QLocale::c().toDouble(text.trimmed(), &ok);
-  return ok ? v : 0.0;
+  const double v = c.toDouble(text.trimmed(), &ok);
+  return ok && std::isfinite(v) ? v : 0.0;
 }
 
 void ClearMissingWatermark(TOptionsInfo& options) {

@@ -130,6 +130,12 @@ TEST(CropDecimalText, UsesADotWhateverTheLocale) {
   EXPECT_EQ(DecimalTextValue(QStringLiteral("6,5")), 0.0);
   EXPECT_EQ(DecimalTextValue(QStringLiteral("abc")), 0.0);
   EXPECT_EQ(DecimalTextValue(QString()), 0.0);
+  // Only the written form reads back: no digit grouping, no infinities.
+  EXPECT_EQ(DecimalTextValue(QStringLiteral("1,000")), 0.0);
+  EXPECT_EQ(DecimalTextValue(QStringLiteral("inf")), 0.0);
+  EXPECT_EQ(DecimalTextValue(QStringLiteral("NAN")), 0.0);
+  EXPECT_EQ(DecimalTextValue(QStringLiteral("1E3")), 1000.0);
+  EXPECT_EQ(DecimalTextValue(QStringLiteral(" 16.5 ")), 16.5);
   QLocale::setDefault(saved);
 }
 
