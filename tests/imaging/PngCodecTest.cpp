@@ -240,14 +240,14 @@ TEST(PngCodec, RowFilterAsChosen) {
 TEST(PngCodec, CompressionLevelMattersAndClamps) {
   Image img = test::MakeGradient(200, 150);
   std::map<int, std::size_t> sizes;
-  for (int level : {-1, 0, 9, 42}) {
+  for (int level : {-1, 0, 6, 9, 42}) {
     img.params.png.compression = level;
     const auto file = Encode(img);
     EXPECT_TRUE(test::SamePixels(img, Decode(file)));
     sizes[level] = file.size();
   }
   EXPECT_GT(sizes[0], sizes[9]);
-  EXPECT_EQ(sizes[-1], sizes[0]);
+  EXPECT_EQ(sizes[-1], sizes[6]);  // no selection: the deflate default, not an uncompressed file
   EXPECT_EQ(sizes[42], sizes[9]);
 }
 

@@ -1,4 +1,5 @@
 #include <png.h>
+#include <zlib.h>
 
 #include <algorithm>
 #include <cmath>
@@ -228,7 +229,10 @@ bool EncodePng(PngIo& io, WriteState& st, const Image& img, PngLayout layout, in
   png_set_IHDR(st.png, st.info, w, h, bitDepth, colorType,
                interlace ? PNG_INTERLACE_ADAM7 : PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
                PNG_FILTER_TYPE_DEFAULT);
-  png_set_compression_level(st.png, std::clamp(p.png.compression, 0, 9));
+  // A level below 0 (an unselected list stores -1) means the deflate library's default level,
+  // as the library itself reads it; above 9 is the strongest.
+  png_set_compression_level(st.png, p.png.compression < 0 ? Z_DEFAULT_COMPRESSION
+                                                          : std::min(p.png.compression, 9));
   int filter = PNG_FILTER_NONE;
   if (layout == PngLayout::Rgb) {
     if (p.png.filter == PngFilter::Sub) filter = PNG_FILTER_SUB;
