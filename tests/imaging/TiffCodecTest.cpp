@@ -302,3 +302,36 @@ TEST(TiffCodec, DamagedInputFailsCleanly) {
   EXPECT_FALSE(codecs::ReadTiff(patched.data(), patched.size(), img, err));
   EXPECT_TRUE(img.isEmpty());
 }
+
+// A one-strip grey TIFF of 20000 x 20000 whose strip is a few bytes long: uncompressed or
+// deflated, the data cannot fill the picture, so it is refused before pixel memory is taken.
+TEST(TiffCodec, StripsTooShortForTheSizeAreRefused) {
+  auto make = [](std::uint16_t compression, const std::vector<std::uint8_t>& strip) {
+    std::vector<std::uint8_t> f = {'I', 'I', 42, 0};
+    auto put16 = [&](std::uint32_t v) { f.push_back(std::uint8_t(v)); f.push_back(std::uint8_t(v >> 8)); };
+    auto put32 = [&](std::uint32_t v) { put16(v & 0xFFFF); put16(v >> 16); };
+    put32(std::uint32_t(8 + strip.size()));
+    f.insert(f.end(), strip.begin(), strip.end());
+    const std::uint32_t entries[][3] = {{256, 4, 20000}, {257, 4, 20000}, {258, 3, 8},
+                                        {259, 3, compression}, {262, 3, 1}, {273, 4, 8},
+                                        {277, 3, 1}, {278, 4, 20000},
+                                        {279, 4, std::uint32_t(strip.size())}};
+    put16(9);
+    for (const auto& e : entries) {
+      put16(e[0]);
+      put16(e[1]);
+      put32(1);
+      put32(e[2]);
+    }
+    put32(0);
+    return f;
+  };
+  for (std::uint16_t compression : {std::uint16_t(COMPRESSION_NONE), std::uint16_t(COMPRESSION_ADOBE_DEFLATE)}) {
+    const auto file = make(compression, {0x78, 0x9C, 0x63, 0, 0, 0, 1, 0, 1, 0, 0, 0, 0, 0});
+    Image img;
+    std::string err;
+    EXPECT_FALSE(codecs::ReadTiff(file.data(), file.size(), img, err)) << compression;
+    EXPECT_TRUE(img.isEmpty());
+    EXPECT_NE(err.find("too short"), std::string::npos) << err;
+  }
+}

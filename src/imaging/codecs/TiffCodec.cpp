@@ -152,7 +152,39 @@ struct RgbaReader {
   }
 };
 
-bool DecodeTiff(TIFF* tif, Image& img, std::string& error) {
+// The most one stored byte can grow to under the compressions whose worst case is known;
+// 0 for the others (JPEG, fax codes), which are not bounded this way.
+std::uint64_t MaxExpansion(int compression) {
+  switch (compression) {
+    case COMPRESSION_NONE: return 1;
+    case COMPRESSION_PACKBITS: return 64;                  // two bytes make at most 128
+    case COMPRESSION_LZW: return 4096 * 8 / 9 + 1;          // a code of 9 bits or more
+    case COMPRESSION_ADOBE_DEFLATE:
+    case COMPRESSION_DEFLATE: return 1032;
+    default: return 0;
+  }
+}
+
+// True when the stored strips or tiles could hold the samples the directory claims.
+bool DataCanFill(TIFF* tif, std::uint64_t fileSize, std::uint32_t w, std::uint32_t h) {
+  std::uint16_t compression = COMPRESSION_NONE, bps = 1, spp = 1, photometric = PHOTOMETRIC_RGB;
+  TIFFGetFieldDefaulted(tif, TIFFTAG_COMPRESSION, &compression);
+  const std::uint64_t ratio = MaxExpansion(compression);
+  if (ratio == 0) return true;
+  TIFFGetFieldDefaulted(tif, TIFFTAG_BITSPERSAMPLE, &bps);
+  TIFFGetFieldDefaulted(tif, TIFFTAG_SAMPLESPERPIXEL, &spp);
+  TIFFGetField(tif, TIFFTAG_PHOTOMETRIC, &photometric);
+  // Subsampled colour stores less than a full sample per pixel; count the luma only.
+  if (photometric == PHOTOMETRIC_YCBCR) spp = 1;
+  const std::uint64_t need = std::uint64_t(w) * h * spp * bps / 8;
+  const std::uint32_t count = TIFFIsTiled(tif) ? TIFFNumberOfTiles(tif) : TIFFNumberOfStrips(tif);
+  std::uint64_t stored = 0;
+  for (std::uint32_t i = 0; i < count && stored * ratio < need; ++i)
+    stored += std::min<std::uint64_t>(TIFFGetStrileByteCount(tif, i), fileSize);
+  return stored * ratio >= need || (ratio > 1 && (stored + 1) * ratio >= need);
+}
+
+bool DecodeTiff(TIFF* tif, std::uint64_t fileSize, Image& img, std::string& error) {
   std::uint32_t w = 0, h = 0;
   if (!TIFFGetField(tif, TIFFTAG_IMAGEWIDTH, &w) || !TIFFGetField(tif, TIFFTAG_IMAGELENGTH, &h) ||
       w == 0 || h == 0) {
@@ -162,6 +194,10 @@ bool DecodeTiff(TIFF* tif, Image& img, std::string& error) {
   if (std::int64_t(w) > ImageLimits::kMaxSide || std::int64_t(h) > ImageLimits::kMaxSide ||
       std::int64_t(w) * std::int64_t(h) > ImageLimits::kMaxPixels) {
     error = "image dimensions out of range";
+    return false;
+  }
+  if (!DataCanFill(tif, fileSize, w, h)) {
+    error = "image data too short for the image size";
     return false;
   }
   char emsg[1024] = {};
@@ -522,7 +558,7 @@ bool ReadTiff(const std::uint8_t* data, std::size_t size, Image& img, std::strin
     error = file.error.empty() ? "not a readable TIFF file" : file.error;
     return false;
   }
-  if (!DecodeTiff(handle.tif, img, error)) {
+  if (!DecodeTiff(handle.tif, size, img, error)) {
     if (!file.error.empty()) error = file.error;
     img.clearPixels();
     return false;
