@@ -354,3 +354,32 @@ TEST(JpegCodec, DamagedInputFailsCleanly) {
   EXPECT_FALSE(codecs::ReadJpeg(huge.data(), huge.size(), img, {}, err));
   EXPECT_EQ(err, "image dimensions out of range");
 }
+
+// A baseline file cut off part-way fails instead of loading with grey rows; one that lacks only
+// its end marker still loads; a baseline header of 20000 x 20000 over a few kilobytes of data
+// is refused before pixel memory is taken.
+TEST(JpegCodec, CutOffDataFailsButMissingEndMarkerLoads) {
+  Image src = MakeGradient(256, 256);
+  src.params.jpeg.quality = 95;
+  const auto good = Encode(src);
+  ASSERT_EQ(good[good.size() - 2], 0xFF);
+  ASSERT_EQ(good[good.size() - 1], 0xD9);
+  Image img;
+  std::string err;
+  const std::vector<std::uint8_t> noEnd(good.begin(), good.end() - 2);
+  EXPECT_TRUE(codecs::ReadJpeg(noEnd.data(), noEnd.size(), img, {}, err)) << err;
+  for (std::size_t keep : {good.size() / 2, good.size() * 9 / 10}) {
+    const std::vector<std::uint8_t> cut(good.begin(), good.begin() + long(keep));
+    EXPECT_FALSE(codecs::ReadJpeg(cut.data(), cut.size(), img, {}, err)) << keep;
+    EXPECT_TRUE(img.isEmpty());
+  }
+  auto lying = good;
+  for (std::size_t i = 2; i + 9 < lying.size(); ++i)
+    if (lying[i] == 0xFF && lying[i + 1] == 0xC0) {
+      lying[i + 5] = 0x4E; lying[i + 6] = 0x20;  // height 20000
+      lying[i + 7] = 0x4E; lying[i + 8] = 0x20;  // width 20000
+      break;
+    }
+  EXPECT_FALSE(codecs::ReadJpeg(lying.data(), lying.size(), img, {}, err));
+  EXPECT_EQ(err, "image data too short for the image size");
+}
