@@ -209,6 +209,14 @@ bool LoadImageFromMemory(const std::uint8_t* data, std::size_t size, Image& img,
 }
 
 bool LoadImage(const std::string& path, Image& img, const LoadOptions& opt, std::string* error) {
+  // Recognise the content from the file's ends first, so that a large file of another kind is
+  // never read into memory whole.
+  if (QFile(QString::fromStdString(path)).open(QIODevice::ReadOnly) &&
+      DetectFileFormat(path) == FileType::Unknown) {
+    img.reset();
+    if (error) *error = "unrecognised image format";
+    return false;
+  }
   std::vector<std::uint8_t> bytes;
   if (!ReadFileBytes(path, bytes, error)) {
     img.reset();

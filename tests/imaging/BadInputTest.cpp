@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <QFile>
+#include <QTemporaryDir>
+
 #include <cstring>
 
 #include "CodecFixtures.h"
@@ -172,4 +175,31 @@ TEST(BadInput, HugeDimensionsAreRejected) {
     EXPECT_FALSE(codecs::ReadPcx(pcx.data(), pcx.size(), img, err));
   }
   EXPECT_TRUE(img.isEmpty());
+}
+
+// Loading from a path recognises the content from the file's ends before reading it whole:
+// unknown content is refused, and a TGA recognised only by its footer still loads.
+TEST(BadInput, PathLoadRecognisesContentFirst) {
+  QTemporaryDir dir;
+  auto write = [&](const char* name, const Bytes& b) {
+    QFile f(dir.filePath(QString::fromLatin1(name)));
+    EXPECT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(reinterpret_cast<const char*>(b.data()), qint64(b.size()));
+    return f.fileName().toStdString();
+  };
+  Image img;
+  std::string err;
+  EXPECT_FALSE(LoadImage(write("junk.png", Bytes(200000, 'x')), img, {}, &err));
+  EXPECT_EQ(err, "unrecognised image format");
+  EXPECT_FALSE(LoadImage(dir.filePath(QStringLiteral("missing.png")).toStdString(), img, {}, &err));
+  EXPECT_NE(err.find("cannot open"), std::string::npos) << err;
+
+  Bytes tga = MakeTgaOf(MakeGradient(64, 40), false, false);
+  ASSERT_GT(tga.size(), 4096u);
+  tga[17] |= 0xC0;  // interleave bits: the header alone is not trusted, the footer decides
+  const char footer[] = "\0\0\0\0\0\0\0\0TRUEVISION-XFILE.";
+  tga.insert(tga.end(), footer, footer + sizeof footer);
+  ASSERT_TRUE(LoadImage(write("footer.tga", tga), img, {}, &err)) << err;
+  EXPECT_EQ(img.params.fileType, FileType::TGA);
+  EXPECT_EQ(img.width(), 64);
 }
