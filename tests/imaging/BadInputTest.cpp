@@ -203,3 +203,34 @@ TEST(BadInput, PathLoadRecognisesContentFirst) {
   EXPECT_EQ(img.params.fileType, FileType::TGA);
   EXPECT_EQ(img.width(), 64);
 }
+
+// Sixteen components of 20000 x 20000 would make the decoder hold 25 GB of samples: refused
+// from the header, while the same size with three components passes the header check.
+TEST(BadInput, Jp2ComponentsTimesSizeIsBounded) {
+  const Bytes j2k = CodestreamOf(Jp2Of(MakeGradient(16, 16), 1.0));
+  ASSERT_GT(j2k.size(), 50u);
+  // SIZ: FF51 Lsiz Rsiz Xsiz Ysiz XOsiz YOsiz XTsiz YTsiz XTOsiz YTOsiz Csiz, 3 bytes per
+  // component.
+  auto withSiz = [&](int comps) {
+    const int oldCompBytes = (j2k[4] << 8 | j2k[5]) - 38;
+    Bytes out(j2k.begin(), j2k.begin() + 2);
+    const int lsiz = 38 + 3 * comps;
+    const Bytes siz = {0xFF, 0x51, std::uint8_t(lsiz >> 8), std::uint8_t(lsiz), 0, 0,
+                       0, 0, 0x4E, 0x20, 0, 0, 0x4E, 0x20, 0, 0, 0, 0, 0, 0, 0, 0,
+                       0, 0, 0x4E, 0x20, 0, 0, 0x4E, 0x20, 0, 0, 0, 0, 0, 0, 0, 0,
+                       0, std::uint8_t(comps)};
+    out.insert(out.end(), siz.begin(), siz.end());
+    for (int c = 0; c < comps; ++c) out.insert(out.end(), {7, 1, 1});
+    out.insert(out.end(), j2k.begin() + 4 + 38 + oldCompBytes, j2k.end());
+    return out;
+  };
+  Image img;
+  std::string err;
+  const Bytes many = withSiz(16);
+  EXPECT_FALSE(codecs::ReadJp2(many.data(), many.size(), img, err));
+  EXPECT_EQ(err, "JPEG 2000: image too large");
+  const Bytes three = withSiz(3);
+  EXPECT_FALSE(codecs::ReadJp2(three.data(), three.size(), img, err));
+  EXPECT_NE(err, "JPEG 2000: image too large");
+  EXPECT_TRUE(img.isEmpty());
+}
