@@ -335,3 +335,32 @@ TEST(TiffCodec, StripsTooShortForTheSizeAreRefused) {
     EXPECT_NE(err.find("too short"), std::string::npos) << err;
   }
 }
+
+// Unassociated alpha keeps its colour exactly, even where alpha is nearly zero, for colour and
+// for grey images; associated grey alpha is brought back to straight colour.
+TEST(TiffCodec, StraightAlphaKeepsColourExactly) {
+  QTemporaryDir dir;
+  struct Case {
+    int spp;
+    std::uint16_t kind;
+    std::vector<std::uint8_t> pixels;
+    Rgb expect;
+  };
+  const Case cases[] = {
+      {4, EXTRASAMPLE_UNASSALPHA, {200, 100, 50, 3}, Rgb{200, 100, 50}},
+      {2, EXTRASAMPLE_UNASSALPHA, {200, 128}, Rgb{200, 200, 200}},
+      {2, EXTRASAMPLE_UNASSALPHA, {90, 2}, Rgb{90, 90, 90}},
+      {2, EXTRASAMPLE_ASSOCALPHA, {100, 128}, Rgb{199, 199, 199}},
+  };
+  for (const Case& c : cases) {
+    const std::uint16_t extra[1] = {c.kind};
+    const auto bytes = MakeRawTiff(dir, 1, 1, c.spp, c.pixels, [&](TIFF* t) {
+      TIFFSetField(t, TIFFTAG_EXTRASAMPLES, 1, extra);
+    });
+    Image img;
+    ASSERT_TRUE(LoadImageFromMemory(bytes.data(), bytes.size(), img));
+    ASSERT_TRUE(img.hasAlpha());
+    EXPECT_EQ(img.alphaAt(0, 0), c.pixels.back());
+    EXPECT_LE(MaxDiff(img.pixel(0, 0), c.expect), 1) << c.spp << " " << c.kind;
+  }
+}

@@ -200,6 +200,25 @@ bool DecodeTiff(TIFF* tif, std::uint64_t fileSize, Image& img, std::string& erro
     error = "image data too short for the image size";
     return false;
   }
+  // The RGBA interface premultiplies unassociated alpha of colour images, which loses colour
+  // where alpha is low; declared associated, the samples pass through as stored. Grey with
+  // alpha is never premultiplied by it. So the raster holds straight colour exactly when the
+  // file's alpha is unassociated.
+  bool straightAlpha = false;
+  {
+    std::uint16_t extraCount = 0;
+    std::uint16_t* extraKinds = nullptr;
+    std::uint16_t photometric = PHOTOMETRIC_RGB;
+    TIFFGetField(tif, TIFFTAG_PHOTOMETRIC, &photometric);
+    if (TIFFGetField(tif, TIFFTAG_EXTRASAMPLES, &extraCount, &extraKinds) && extraCount >= 1 &&
+        extraKinds && extraKinds[0] == EXTRASAMPLE_UNASSALPHA) {
+      std::vector<std::uint16_t> kinds(extraKinds, extraKinds + extraCount);
+      kinds[0] = EXTRASAMPLE_ASSOCALPHA;
+      const bool grey = photometric == PHOTOMETRIC_MINISBLACK || photometric == PHOTOMETRIC_MINISWHITE;
+      straightAlpha =
+          TIFFSetField(tif, TIFFTAG_EXTRASAMPLES, extraCount, kinds.data()) == 1 || grey;
+    }
+  }
   char emsg[1024] = {};
   if (!TIFFRGBAImageOK(tif, emsg)) {
     error = emsg[0] ? emsg : "unsupported TIFF layout";
@@ -245,10 +264,11 @@ bool DecodeTiff(TIFF* tif, std::uint64_t fileSize, Image& img, std::string& erro
         const std::uint32_t v = src[x];
         std::uint32_t c[3] = {TIFFGetR(v), TIFFGetG(v), TIFFGetB(v)};
         if (adst) {
-          // The RGBA interface hands out premultiplied colour; store straight alpha.
+          // Premultiplied colour from the raster is brought back to straight colour.
           const std::uint32_t a = TIFFGetA(v);
           adst[x] = std::uint8_t(a);
-          for (auto& ch : c) ch = a ? std::min<std::uint32_t>(255, (ch * 255 + a / 2) / a) : 0;
+          if (!straightAlpha)
+            for (auto& ch : c) ch = a ? std::min<std::uint32_t>(255, (ch * 255 + a / 2) / a) : 0;
         }
         dst[0] = std::uint8_t(c[0]);
         dst[1] = std::uint8_t(c[1]);
