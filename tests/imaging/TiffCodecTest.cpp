@@ -364,3 +364,42 @@ TEST(TiffCodec, StraightAlphaKeepsColourExactly) {
     EXPECT_LE(MaxDiff(img.pixel(0, 0), c.expect), 1) << c.spp << " " << c.kind;
   }
 }
+
+// CMYK with 16 bits per ink and grey with alpha at 16 bits load with their colours and alpha
+// (the library's RGBA interface refuses the first and drops the alpha of the second).
+TEST(TiffCodec, SixteenBitCmykAndGreyAlphaLoad) {
+  QTemporaryDir dir;
+  auto bytesOf = [](std::vector<std::uint16_t> v) {
+    std::vector<std::uint8_t> b(v.size() * 2);
+    std::memcpy(b.data(), v.data(), b.size());
+    return b;
+  };
+  {
+    // No ink is white; full black ink is black; half cyan leaves red at half.
+    const auto file = MakeRawTiff(dir, 3, 1, 4, bytesOf({0, 0, 0, 0, 0, 0, 0, 65535, 32768, 0, 0, 0}),
+                                  [](TIFF* t) {
+                                    TIFFSetField(t, TIFFTAG_BITSPERSAMPLE, 16);
+                                    TIFFSetField(t, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_SEPARATED);
+                                  });
+    Image img;
+    ASSERT_TRUE(LoadImageFromMemory(file.data(), file.size(), img));
+    EXPECT_FALSE(img.hasAlpha());
+    EXPECT_EQ(img.pixel(0, 0), (Rgb{255, 255, 255}));
+    EXPECT_EQ(img.pixel(1, 0), (Rgb{0, 0, 0}));
+    EXPECT_LE(MaxDiff(img.pixel(2, 0), Rgb{127, 255, 255}), 1);
+  }
+  {
+    const std::uint16_t extra[1] = {EXTRASAMPLE_UNASSALPHA};
+    const auto file = MakeRawTiff(dir, 2, 1, 2, bytesOf({51400, 65535, 25700, 771}), [&](TIFF* t) {
+      TIFFSetField(t, TIFFTAG_BITSPERSAMPLE, 16);
+      TIFFSetField(t, TIFFTAG_EXTRASAMPLES, 1, extra);
+    });
+    Image img;
+    ASSERT_TRUE(LoadImageFromMemory(file.data(), file.size(), img));
+    ASSERT_TRUE(img.hasAlpha());
+    EXPECT_EQ(img.pixel(0, 0), (Rgb{200, 200, 200}));
+    EXPECT_EQ(img.alphaAt(0, 0), 255);
+    EXPECT_EQ(img.pixel(1, 0), (Rgb{100, 100, 100}));
+    EXPECT_EQ(img.alphaAt(1, 0), 3);
+  }
+}

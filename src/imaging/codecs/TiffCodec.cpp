@@ -9,6 +9,7 @@
 #include <mutex>
 
 #include "imaging/codecs/Codecs.h"
+#include "imaging/codecs/TiffSampleReader.h"
 
 namespace bv::codecs {
 
@@ -184,22 +185,8 @@ bool DataCanFill(TIFF* tif, std::uint64_t fileSize, std::uint32_t w, std::uint32
   return stored * ratio >= need || (ratio > 1 && (stored + 1) * ratio >= need);
 }
 
-bool DecodeTiff(TIFF* tif, std::uint64_t fileSize, Image& img, std::string& error) {
-  std::uint32_t w = 0, h = 0;
-  if (!TIFFGetField(tif, TIFFTAG_IMAGEWIDTH, &w) || !TIFFGetField(tif, TIFFTAG_IMAGELENGTH, &h) ||
-      w == 0 || h == 0) {
-    error = "missing image size";
-    return false;
-  }
-  if (std::int64_t(w) > ImageLimits::kMaxSide || std::int64_t(h) > ImageLimits::kMaxSide ||
-      std::int64_t(w) * std::int64_t(h) > ImageLimits::kMaxPixels) {
-    error = "image dimensions out of range";
-    return false;
-  }
-  if (!DataCanFill(tif, fileSize, w, h)) {
-    error = "image data too short for the image size";
-    return false;
-  }
+// Decodes through the library's RGBA interface, which covers most layouts and compressions.
+bool DecodeRgba(TIFF* tif, std::uint32_t w, std::uint32_t h, Image& img, std::string& error) {
   // The RGBA interface premultiplies unassociated alpha of colour images, which loses colour
   // where alpha is low; declared associated, the samples pass through as stored. Grey with
   // alpha is never premultiplied by it. So the raster holds straight colour exactly when the
@@ -275,6 +262,31 @@ bool DecodeTiff(TIFF* tif, std::uint64_t fileSize, Image& img, std::string& erro
         dst[2] = std::uint8_t(c[2]);
       }
     }
+  }
+
+  return true;
+}
+
+bool DecodeTiff(TIFF* tif, std::uint64_t fileSize, Image& img, std::string& error) {
+  std::uint32_t w = 0, h = 0;
+  if (!TIFFGetField(tif, TIFFTAG_IMAGEWIDTH, &w) || !TIFFGetField(tif, TIFFTAG_IMAGELENGTH, &h) ||
+      w == 0 || h == 0) {
+    error = "missing image size";
+    return false;
+  }
+  if (std::int64_t(w) > ImageLimits::kMaxSide || std::int64_t(h) > ImageLimits::kMaxSide ||
+      std::int64_t(w) * std::int64_t(h) > ImageLimits::kMaxPixels) {
+    error = "image dimensions out of range";
+    return false;
+  }
+  if (!DataCanFill(tif, fileSize, w, h)) {
+    error = "image data too short for the image size";
+    return false;
+  }
+  if (NeedsTiffSampleReader(tif)) {
+    if (!ReadTiffSamples(tif, w, h, img, error)) return false;
+  } else if (!DecodeRgba(tif, w, h, img, error)) {
+    return false;
   }
 
   IOParams& p = img.params;
