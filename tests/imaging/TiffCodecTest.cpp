@@ -403,3 +403,26 @@ TEST(TiffCodec, SixteenBitCmykAndGreyAlphaLoad) {
     EXPECT_EQ(img.alphaAt(1, 0), 3);
   }
 }
+
+// A BigTIFF file (64-bit offsets) is recognised and read like any TIFF.
+TEST(TiffCodec, BigTiffIsRecognisedAndRead) {
+  QTemporaryDir dir;
+  const std::string path = dir.filePath("big.tif").toStdString();
+  TIFF* tif = TIFFOpen(path.c_str(), "w8");
+  ASSERT_NE(tif, nullptr);
+  TIFFSetField(tif, TIFFTAG_IMAGEWIDTH, 3);
+  TIFFSetField(tif, TIFFTAG_IMAGELENGTH, 2);
+  TIFFSetField(tif, TIFFTAG_SAMPLESPERPIXEL, 3);
+  TIFFSetField(tif, TIFFTAG_BITSPERSAMPLE, 8);
+  TIFFSetField(tif, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG);
+  TIFFSetField(tif, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_RGB);
+  std::uint8_t rows[2][9] = {{10, 20, 30, 40, 50, 60, 70, 80, 90}, {1, 2, 3, 4, 5, 6, 7, 8, 9}};
+  for (int y = 0; y < 2; ++y) TIFFWriteScanline(tif, rows[y], std::uint32_t(y), 0);
+  TIFFClose(tif);
+  Image img;
+  std::string err;
+  ASSERT_TRUE(LoadImage(path, img, {}, &err)) << err;
+  EXPECT_EQ(img.params.fileType, FileType::TIFF);
+  EXPECT_EQ(img.pixel(2, 0), (Rgb{70, 80, 90}));
+  EXPECT_EQ(img.pixel(0, 1), (Rgb{1, 2, 3}));
+}
