@@ -165,10 +165,12 @@ bool Decode(DecodeContext& ctx, const std::uint8_t* data, std::size_t size, Imag
     return false;
   }
 
-  // Huffman-coded sequential data needs at least two bits for every 8 x 8 block of the
-  // full-resolution component: refuse a header the data cannot fill before allocating.
-  if (!cinfo.progressive_mode && !cinfo.arith_code &&
-      std::uint64_t(w / 8) * std::uint64_t(h / 8) > std::uint64_t(size) * 4) {
+  // Huffman-coded data needs at least two bits for every 8 x 8 block of the full-resolution
+  // component (a progressive file at least one, in its first DC scan): refuse a header the
+  // data cannot fill before anything is allocated for it.
+  const std::uint64_t bitsPerBlock = cinfo.progressive_mode ? 1 : 2;
+  if (!cinfo.arith_code &&
+      std::uint64_t(w / 8) * std::uint64_t(h / 8) * bitsPerBlock > std::uint64_t(size) * 8) {
     ctx.error = "image data too short for the image size";
     return false;
   }
@@ -209,6 +211,11 @@ bool Decode(DecodeContext& ctx, const std::uint8_t* data, std::size_t size, Imag
   }
 
   jpeg_start_decompress(&cinfo);
+  // A progressive file is read whole here: stop before the output pass when it was cut off.
+  if (ctx.err.cutShort) {
+    ctx.error = "JPEG data ends before the image is complete";
+    return false;
+  }
   const int ow = int(cinfo.output_width), oh = int(cinfo.output_height);
   if (!img.allocate(ow, oh)) {
     ctx.error = "out of memory";
