@@ -27,7 +27,8 @@ int CmdInfo(const QStringList& args) {
       // Name the format the content was recognised as, so a damaged file under a misleading
       // extension is told apart from a file of no known kind; keep the message on one line.
       const std::string kind = FileTypeName(DetectFileFormat(f.toStdString()));
-      const bool named = err.find(kind) != std::string::npos || err.find("JPEG 2000") != std::string::npos;
+      const bool named =
+          err.find(kind) != std::string::npos || err.find("JPEG 2000") != std::string::npos;
       if (kind != "unknown" && !named) err = kind + ": " + err;
       for (char& c : err)
         if (c == '\n' || c == '\r') c = ' ';

@@ -201,7 +201,8 @@ bool DecodeRgba(TIFF* tif, std::uint32_t w, std::uint32_t h, Image& img, std::st
         extraKinds && extraKinds[0] == EXTRASAMPLE_UNASSALPHA) {
       std::vector<std::uint16_t> kinds(extraKinds, extraKinds + extraCount);
       kinds[0] = EXTRASAMPLE_ASSOCALPHA;
-      const bool grey = photometric == PHOTOMETRIC_MINISBLACK || photometric == PHOTOMETRIC_MINISWHITE;
+      const bool grey =
+          photometric == PHOTOMETRIC_MINISBLACK || photometric == PHOTOMETRIC_MINISWHITE;
       straightAlpha =
           TIFFSetField(tif, TIFFTAG_EXTRASAMPLES, extraCount, kinds.data()) == 1 || grey;
     }
