@@ -1,5 +1,6 @@
 #include <QFileInfo>
 #include <cstdio>
+#include <string>
 
 #include "cli/Commands.h"
 #include "imaging/ImageIO.h"
@@ -23,6 +24,14 @@ int CmdInfo(const QStringList& args) {
                         ? LoadPsdImage(f.toStdString(), img, &err)
                         : LoadImage(f.toStdString(), img, opt, &err);
     if (!ok) {
+      // Name the format the content was recognised as, so a damaged file under a misleading
+      // extension is told apart from a file of no known kind; keep the message on one line.
+      const std::string kind = FileTypeName(DetectFileFormat(f.toStdString()));
+      const bool named =
+          err.find(kind) != std::string::npos || err.find("JPEG 2000") != std::string::npos;
+      if (kind != "unknown" && !named) err = kind + ": " + err;
+      for (char& c : err)
+        if (c == '\n' || c == '\r') c = ' ';
       std::printf("%s: error: %s\n", qPrintable(f), err.c_str());
       status = 1;
       continue;

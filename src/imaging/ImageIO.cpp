@@ -95,6 +95,9 @@ FileType DetectFormat(const std::uint8_t* d, std::size_t n) {
   if (StartsWith(d, n, "\x89PNG\r\n\x1a\n", 8)) return FileType::PNG;
   if (StartsWith(d, n, "GIF87a", 6) || StartsWith(d, n, "GIF89a", 6)) return FileType::GIF;
   if (StartsWith(d, n, "II*\0", 4) || StartsWith(d, n, "MM\0*", 4)) return FileType::TIFF;
+  // BigTIFF: the same structure with 64-bit offsets.
+  if (StartsWith(d, n, "II+\0\x08\0\0\0", 8) || StartsWith(d, n, "MM\0+\0\x08\0\0", 8))
+    return FileType::TIFF;
   if (StartsWith(d, n, "\0\0\0\x0CjP  \r\n\x87\n", 12)) return FileType::JP2;
   if (StartsWith(d, n, "\xFF\x4F\xFF\x51", 4)) return FileType::J2K;
   if (StartsWith(d, n, "8BPS", 4)) return FileType::PSD;
@@ -209,6 +212,14 @@ bool LoadImageFromMemory(const std::uint8_t* data, std::size_t size, Image& img,
 }
 
 bool LoadImage(const std::string& path, Image& img, const LoadOptions& opt, std::string* error) {
+  // Recognise the content from the file's ends first, so that a large file of another kind is
+  // never read into memory whole.
+  if (QFile(QString::fromStdString(path)).open(QIODevice::ReadOnly) &&
+      DetectFileFormat(path) == FileType::Unknown) {
+    img.reset();
+    if (error) *error = "unrecognised image format";
+    return false;
+  }
   std::vector<std::uint8_t> bytes;
   if (!ReadFileBytes(path, bytes, error)) {
     img.reset();

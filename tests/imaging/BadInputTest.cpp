@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <QFile>
+#include <QTemporaryDir>
+
 #include <cstring>
 
 #include "CodecFixtures.h"
@@ -171,5 +174,63 @@ TEST(BadInput, HugeDimensionsAreRejected) {
     pcx[67] = 0xFF;
     EXPECT_FALSE(codecs::ReadPcx(pcx.data(), pcx.size(), img, err));
   }
+  EXPECT_TRUE(img.isEmpty());
+}
+
+// Loading from a path recognises the content from the file's ends before reading it whole:
+// unknown content is refused, and a TGA recognised only by its footer still loads.
+TEST(BadInput, PathLoadRecognisesContentFirst) {
+  QTemporaryDir dir;
+  auto write = [&](const char* name, const Bytes& b) {
+    QFile f(dir.filePath(QString::fromLatin1(name)));
+    EXPECT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(reinterpret_cast<const char*>(b.data()), qint64(b.size()));
+    return f.fileName().toStdString();
+  };
+  Image img;
+  std::string err;
+  EXPECT_FALSE(LoadImage(write("junk.png", Bytes(200000, 'x')), img, {}, &err));
+  EXPECT_EQ(err, "unrecognised image format");
+  EXPECT_FALSE(LoadImage(dir.filePath(QStringLiteral("missing.png")).toStdString(), img, {}, &err));
+  EXPECT_NE(err.find("cannot open"), std::string::npos) << err;
+
+  Bytes tga = MakeTgaOf(MakeGradient(64, 40), false, false);
+  ASSERT_GT(tga.size(), 4096u);
+  tga[17] |= 0xC0;  // interleave bits: the header alone is not trusted, the footer decides
+  const char footer[] = "\0\0\0\0\0\0\0\0TRUEVISION-XFILE.";
+  tga.insert(tga.end(), footer, footer + sizeof footer);
+  ASSERT_TRUE(LoadImage(write("footer.tga", tga), img, {}, &err)) << err;
+  EXPECT_EQ(img.params.fileType, FileType::TGA);
+  EXPECT_EQ(img.width(), 64);
+}
+
+// Sixteen components of 20000 x 20000 would make the decoder hold 25 GB of samples: refused
+// from the header, while the same size with three components passes the header check.
+TEST(BadInput, Jp2ComponentsTimesSizeIsBounded) {
+  const Bytes j2k = CodestreamOf(Jp2Of(MakeGradient(16, 16), 1.0));
+  ASSERT_GT(j2k.size(), 50u);
+  // SIZ: FF51 Lsiz Rsiz Xsiz Ysiz XOsiz YOsiz XTsiz YTsiz XTOsiz YTOsiz Csiz, 3 bytes per
+  // component.
+  auto withSiz = [&](int comps) {
+    const int oldCompBytes = (j2k[4] << 8 | j2k[5]) - 38;
+    Bytes out(j2k.begin(), j2k.begin() + 2);
+    const int lsiz = 38 + 3 * comps;
+    const Bytes siz = {0xFF, 0x51, std::uint8_t(lsiz >> 8), std::uint8_t(lsiz), 0, 0,
+                       0, 0, 0x4E, 0x20, 0, 0, 0x4E, 0x20, 0, 0, 0, 0, 0, 0, 0, 0,
+                       0, 0, 0x4E, 0x20, 0, 0, 0x4E, 0x20, 0, 0, 0, 0, 0, 0, 0, 0,
+                       0, std::uint8_t(comps)};
+    out.insert(out.end(), siz.begin(), siz.end());
+    for (int c = 0; c < comps; ++c) out.insert(out.end(), {7, 1, 1});
+    out.insert(out.end(), j2k.begin() + 4 + 38 + oldCompBytes, j2k.end());
+    return out;
+  };
+  Image img;
+  std::string err;
+  const Bytes many = withSiz(16);
+  EXPECT_FALSE(codecs::ReadJp2(many.data(), many.size(), img, err));
+  EXPECT_EQ(err, "JPEG 2000: image too large");
+  const Bytes three = withSiz(3);
+  EXPECT_FALSE(codecs::ReadJp2(three.data(), three.size(), img, err));
+  EXPECT_NE(err, "JPEG 2000: image too large");
   EXPECT_TRUE(img.isEmpty());
 }

@@ -251,3 +251,18 @@ TEST(GifCodec, RejectsScreenBeyondLimits) {
   EXPECT_FALSE(codecs::ReadGif(file.data(), file.size(), out, err));
   EXPECT_TRUE(out.isEmpty());
 }
+
+// A frame of 20000 x 20000 pixels backed by a handful of LZW bytes is refused before any
+// pixel memory is taken.
+TEST(GifCodec, FrameBeyondItsDataIsRefused) {
+  const std::vector<std::uint8_t> file = {
+      'G', 'I', 'F', '8', '9', 'a', 0x20, 0x4E, 0x20, 0x4E, 0x80, 0, 0,  // screen, 2 colours
+      0, 0, 0, 255, 255, 255,                                          // colour table
+      ',', 0, 0, 0, 0, 0x20, 0x4E, 0x20, 0x4E, 0,                      // frame 20000 x 20000
+      2, 2, 0x44, 0x01, 0, ';'};
+  Image out;
+  std::string err;
+  EXPECT_FALSE(codecs::ReadGif(file.data(), file.size(), out, err));
+  EXPECT_TRUE(out.isEmpty());
+  EXPECT_NE(err.find("too short"), std::string::npos) << err;
+}

@@ -354,3 +354,63 @@ TEST(JpegCodec, DamagedInputFailsCleanly) {
   EXPECT_FALSE(codecs::ReadJpeg(huge.data(), huge.size(), img, {}, err));
   EXPECT_EQ(err, "image dimensions out of range");
 }
+
+// A baseline file cut off part-way fails instead of loading with grey rows; one that lacks only
+// its end marker still loads; a baseline header of 20000 x 20000 over a few kilobytes of data
+// is refused before pixel memory is taken.
+TEST(JpegCodec, CutOffDataFailsButMissingEndMarkerLoads) {
+  Image src = MakeGradient(256, 256);
+  src.params.jpeg.quality = 95;
+  const auto good = Encode(src);
+  ASSERT_EQ(good[good.size() - 2], 0xFF);
+  ASSERT_EQ(good[good.size() - 1], 0xD9);
+  Image img;
+  std::string err;
+  const std::vector<std::uint8_t> noEnd(good.begin(), good.end() - 2);
+  EXPECT_TRUE(codecs::ReadJpeg(noEnd.data(), noEnd.size(), img, {}, err)) << err;
+  for (std::size_t keep : {good.size() / 2, good.size() * 9 / 10}) {
+    const std::vector<std::uint8_t> cut(good.begin(), good.begin() + long(keep));
+    EXPECT_FALSE(codecs::ReadJpeg(cut.data(), cut.size(), img, {}, err)) << keep;
+    EXPECT_TRUE(img.isEmpty());
+  }
+  auto lying = good;
+  for (std::size_t i = 2; i + 9 < lying.size(); ++i)
+    if (lying[i] == 0xFF && lying[i + 1] == 0xC0) {
+      lying[i + 5] = 0x4E; lying[i + 6] = 0x20;  // height 20000
+      lying[i + 7] = 0x4E; lying[i + 8] = 0x20;  // width 20000
+      break;
+    }
+  EXPECT_FALSE(codecs::ReadJpeg(lying.data(), lying.size(), img, {}, err));
+  EXPECT_EQ(err, "image data too short for the image size");
+}
+
+// A progressive file cut off inside its first scan fails (a later scan only refines the picture,
+// so losing one still loads); a progressive header of 20000 x 20000 over a few kilobytes is
+// refused before the decoder allocates for it.
+TEST(JpegCodec, ProgressiveCutOffAndLyingHeader) {
+  Image src = MakeGradient(256, 256);
+  src.params.jpeg.progressive = true;
+  src.params.jpeg.quality = 95;
+  const auto good = Encode(src);
+  // Second start-of-scan marker: the first scan ends before it.
+  std::vector<std::size_t> scans;
+  for (std::size_t i = 2; i + 1 < good.size(); ++i)
+    if (good[i] == 0xFF && good[i + 1] == 0xDA) scans.push_back(i);
+  ASSERT_GE(scans.size(), 3u);
+  Image img;
+  std::string err;
+  const std::vector<std::uint8_t> inFirst(good.begin(), good.begin() + long(scans[0] + (scans[1] - scans[0]) / 2));
+  EXPECT_FALSE(codecs::ReadJpeg(inFirst.data(), inFirst.size(), img, {}, err));
+  EXPECT_EQ(err, "JPEG data ends before the image is complete");
+  const std::vector<std::uint8_t> inLast(good.begin(), good.begin() + long(scans.back() + 20));
+  EXPECT_TRUE(codecs::ReadJpeg(inLast.data(), inLast.size(), img, {}, err)) << err;
+  auto lying = good;
+  for (std::size_t i = 2; i + 9 < lying.size(); ++i)
+    if (lying[i] == 0xFF && lying[i + 1] == 0xC2) {
+      lying[i + 5] = 0x4E; lying[i + 6] = 0x20;
+      lying[i + 7] = 0x4E; lying[i + 8] = 0x20;
+      break;
+    }
+  EXPECT_FALSE(codecs::ReadJpeg(lying.data(), lying.size(), img, {}, err));
+  EXPECT_EQ(err, "image data too short for the image size");
+}

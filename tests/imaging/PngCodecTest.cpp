@@ -401,3 +401,51 @@ TEST(PngCodec, RejectsHugeHeader) {
   EXPECT_TRUE(out.isEmpty());
   EXPECT_FALSE(err.empty());
 }
+
+// A few bytes of image data claiming a 20000 x 20000 picture are refused from the header
+// (deflate cannot expand them that far), plain and interlaced with alpha; a real file whose
+// data compresses extremely well still loads.
+TEST(PngCodec, HeaderBeyondItsDataIsRefused) {
+  auto chunk = [](std::vector<std::uint8_t>& f, const char* type, const std::vector<std::uint8_t>& d) {
+    const std::uint32_t n = std::uint32_t(d.size());
+    for (int s = 24; s >= 0; s -= 8) f.push_back(std::uint8_t(n >> s));
+    const std::size_t start = f.size();
+    f.insert(f.end(), type, type + 4);
+    f.insert(f.end(), d.begin(), d.end());
+    const uLong crc = crc32(0, f.data() + start, uInt(f.size() - start));
+    for (int s = 24; s >= 0; s -= 8) f.push_back(std::uint8_t(crc >> s));
+  };
+  auto make = [&](std::uint32_t w, std::uint32_t h, int colorType, int interlace,
+                  const std::vector<std::uint8_t>& raw) {
+    std::vector<std::uint8_t> f = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+    std::vector<std::uint8_t> ihdr;
+    for (std::uint32_t v : {w, h})
+      for (int s = 24; s >= 0; s -= 8) ihdr.push_back(std::uint8_t(v >> s));
+    ihdr.insert(ihdr.end(), {8, std::uint8_t(colorType), 0, 0, std::uint8_t(interlace)});
+    chunk(f, "IHDR", ihdr);
+    uLongf len = compressBound(uLong(raw.size()));
+    std::vector<std::uint8_t> z(len);
+    compress2(z.data(), &len, raw.data(), uLong(raw.size()), 9);
+    z.resize(len);
+    chunk(f, "IDAT", z);
+    chunk(f, "IEND", {});
+    return f;
+  };
+  for (auto [colorType, interlace] : {std::pair{2, 0}, std::pair{6, 1}}) {
+    const std::vector<std::uint8_t> file = make(20000, 20000, colorType, interlace,
+                                                std::vector<std::uint8_t>(1000, 0));
+    Image out;
+    std::string err;
+    EXPECT_FALSE(codecs::ReadPng(file.data(), file.size(), out, err));
+    EXPECT_TRUE(out.isEmpty());
+    EXPECT_NE(err.find("too short"), std::string::npos) << err;
+  }
+  // 2000 x 500 black: 3 MB of rows in a few kilobytes.
+  const std::vector<std::uint8_t> dense = make(2000, 500, 2, 0,
+                                               std::vector<std::uint8_t>(500 * 6001, 0));
+  Image img;
+  std::string err;
+  ASSERT_TRUE(codecs::ReadPng(dense.data(), dense.size(), img, err)) << err;
+  EXPECT_EQ(img.width(), 2000);
+  EXPECT_EQ(img.pixel(1999, 499), (Rgb{0, 0, 0}));
+}

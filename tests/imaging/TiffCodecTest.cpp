@@ -302,3 +302,127 @@ TEST(TiffCodec, DamagedInputFailsCleanly) {
   EXPECT_FALSE(codecs::ReadTiff(patched.data(), patched.size(), img, err));
   EXPECT_TRUE(img.isEmpty());
 }
+
+// A one-strip grey TIFF of 20000 x 20000 whose strip is a few bytes long: uncompressed or
+// deflated, the data cannot fill the picture, so it is refused before pixel memory is taken.
+TEST(TiffCodec, StripsTooShortForTheSizeAreRefused) {
+  auto make = [](std::uint16_t compression, const std::vector<std::uint8_t>& strip) {
+    std::vector<std::uint8_t> f = {'I', 'I', 42, 0};
+    auto put16 = [&](std::uint32_t v) { f.push_back(std::uint8_t(v)); f.push_back(std::uint8_t(v >> 8)); };
+    auto put32 = [&](std::uint32_t v) { put16(v & 0xFFFF); put16(v >> 16); };
+    put32(std::uint32_t(8 + strip.size()));
+    f.insert(f.end(), strip.begin(), strip.end());
+    const std::uint32_t entries[][3] = {{256, 4, 20000}, {257, 4, 20000}, {258, 3, 8},
+                                        {259, 3, compression}, {262, 3, 1}, {273, 4, 8},
+                                        {277, 3, 1}, {278, 4, 20000},
+                                        {279, 4, std::uint32_t(strip.size())}};
+    put16(9);
+    for (const auto& e : entries) {
+      put16(e[0]);
+      put16(e[1]);
+      put32(1);
+      put32(e[2]);
+    }
+    put32(0);
+    return f;
+  };
+  for (std::uint16_t compression : {std::uint16_t(COMPRESSION_NONE), std::uint16_t(COMPRESSION_ADOBE_DEFLATE)}) {
+    const auto file = make(compression, {0x78, 0x9C, 0x63, 0, 0, 0, 1, 0, 1, 0, 0, 0, 0, 0});
+    Image img;
+    std::string err;
+    EXPECT_FALSE(codecs::ReadTiff(file.data(), file.size(), img, err)) << compression;
+    EXPECT_TRUE(img.isEmpty());
+    EXPECT_NE(err.find("too short"), std::string::npos) << err;
+  }
+}
+
+// Unassociated alpha keeps its colour exactly, even where alpha is nearly zero, for colour and
+// for grey images; associated grey alpha is brought back to straight colour.
+TEST(TiffCodec, StraightAlphaKeepsColourExactly) {
+  QTemporaryDir dir;
+  struct Case {
+    int spp;
+    std::uint16_t kind;
+    std::vector<std::uint8_t> pixels;
+    Rgb expect;
+  };
+  const Case cases[] = {
+      {4, EXTRASAMPLE_UNASSALPHA, {200, 100, 50, 3}, Rgb{200, 100, 50}},
+      {2, EXTRASAMPLE_UNASSALPHA, {200, 128}, Rgb{200, 200, 200}},
+      {2, EXTRASAMPLE_UNASSALPHA, {90, 2}, Rgb{90, 90, 90}},
+      {2, EXTRASAMPLE_ASSOCALPHA, {100, 128}, Rgb{199, 199, 199}},
+  };
+  for (const Case& c : cases) {
+    const std::uint16_t extra[1] = {c.kind};
+    const auto bytes = MakeRawTiff(dir, 1, 1, c.spp, c.pixels, [&](TIFF* t) {
+      TIFFSetField(t, TIFFTAG_EXTRASAMPLES, 1, extra);
+    });
+    Image img;
+    ASSERT_TRUE(LoadImageFromMemory(bytes.data(), bytes.size(), img));
+    ASSERT_TRUE(img.hasAlpha());
+    EXPECT_EQ(img.alphaAt(0, 0), c.pixels.back());
+    EXPECT_LE(MaxDiff(img.pixel(0, 0), c.expect), 1) << c.spp << " " << c.kind;
+  }
+}
+
+// CMYK with 16 bits per ink and grey with alpha at 16 bits load with their colours and alpha
+// (the library's RGBA interface refuses the first and drops the alpha of the second).
+TEST(TiffCodec, SixteenBitCmykAndGreyAlphaLoad) {
+  QTemporaryDir dir;
+  auto bytesOf = [](std::vector<std::uint16_t> v) {
+    std::vector<std::uint8_t> b(v.size() * 2);
+    std::memcpy(b.data(), v.data(), b.size());
+    return b;
+  };
+  {
+    // No ink is white; full black ink is black; half cyan leaves red at half.
+    const auto file = MakeRawTiff(dir, 3, 1, 4, bytesOf({0, 0, 0, 0, 0, 0, 0, 65535, 32768, 0, 0, 0}),
+                                  [](TIFF* t) {
+                                    TIFFSetField(t, TIFFTAG_BITSPERSAMPLE, 16);
+                                    TIFFSetField(t, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_SEPARATED);
+                                  });
+    Image img;
+    ASSERT_TRUE(LoadImageFromMemory(file.data(), file.size(), img));
+    EXPECT_FALSE(img.hasAlpha());
+    EXPECT_EQ(img.pixel(0, 0), (Rgb{255, 255, 255}));
+    EXPECT_EQ(img.pixel(1, 0), (Rgb{0, 0, 0}));
+    EXPECT_LE(MaxDiff(img.pixel(2, 0), Rgb{127, 255, 255}), 1);
+  }
+  {
+    const std::uint16_t extra[1] = {EXTRASAMPLE_UNASSALPHA};
+    const auto file = MakeRawTiff(dir, 2, 1, 2, bytesOf({51400, 65535, 25700, 771}), [&](TIFF* t) {
+      TIFFSetField(t, TIFFTAG_BITSPERSAMPLE, 16);
+      TIFFSetField(t, TIFFTAG_EXTRASAMPLES, 1, extra);
+    });
+    Image img;
+    ASSERT_TRUE(LoadImageFromMemory(file.data(), file.size(), img));
+    ASSERT_TRUE(img.hasAlpha());
+    EXPECT_EQ(img.pixel(0, 0), (Rgb{200, 200, 200}));
+    EXPECT_EQ(img.alphaAt(0, 0), 255);
+    EXPECT_EQ(img.pixel(1, 0), (Rgb{100, 100, 100}));
+    EXPECT_EQ(img.alphaAt(1, 0), 3);
+  }
+}
+
+// A BigTIFF file (64-bit offsets) is recognised and read like any TIFF.
+TEST(TiffCodec, BigTiffIsRecognisedAndRead) {
+  QTemporaryDir dir;
+  const std::string path = dir.filePath("big.tif").toStdString();
+  TIFF* tif = TIFFOpen(path.c_str(), "w8");
+  ASSERT_NE(tif, nullptr);
+  TIFFSetField(tif, TIFFTAG_IMAGEWIDTH, 3);
+  TIFFSetField(tif, TIFFTAG_IMAGELENGTH, 2);
+  TIFFSetField(tif, TIFFTAG_SAMPLESPERPIXEL, 3);
+  TIFFSetField(tif, TIFFTAG_BITSPERSAMPLE, 8);
+  TIFFSetField(tif, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG);
+  TIFFSetField(tif, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_RGB);
+  std::uint8_t rows[2][9] = {{10, 20, 30, 40, 50, 60, 70, 80, 90}, {1, 2, 3, 4, 5, 6, 7, 8, 9}};
+  for (int y = 0; y < 2; ++y) TIFFWriteScanline(tif, rows[y], std::uint32_t(y), 0);
+  TIFFClose(tif);
+  Image img;
+  std::string err;
+  ASSERT_TRUE(LoadImage(path, img, {}, &err)) << err;
+  EXPECT_EQ(img.params.fileType, FileType::TIFF);
+  EXPECT_EQ(img.pixel(2, 0), (Rgb{70, 80, 90}));
+  EXPECT_EQ(img.pixel(0, 1), (Rgb{1, 2, 3}));
+}

@@ -159,6 +159,13 @@ bool ReadGif(const std::uint8_t* data, std::size_t size, Image& img, std::string
     error = "GIF image too large";
     return false;
   }
+  // An LZW code has at least 3 bits and stands for at most 4096 pixels: refuse a frame the
+  // remaining data cannot fill before taking memory for it.
+  const std::uint64_t maxPixels = (std::uint64_t(size - src.pos) + 1) * 4096 * 8 / 3;
+  if (std::uint64_t(desc.Width) * std::uint64_t(desc.Height) > maxPixels) {
+    error = "GIF image data too short for the image size";
+    return false;
+  }
   const ColorMapObject* map = desc.ColorMap ? desc.ColorMap : gif->SColorMap;
   if (!map || map->ColorCount <= 0) {
     error = "GIF has no colour table";

@@ -193,7 +193,14 @@ bool ReadIco(const std::uint8_t* data, std::size_t size, Image& img, std::string
     return areaA != areaB ? areaA > areaB : a.depth > b.depth;
   });
   error = "ICO: no readable image";
+  // Each failed entry may have cost a full decode: a directory of thousands of entries pointing
+  // at one damaged image must not take thousands of decodes.
+  constexpr int kMaxAttempts = 8;
+  std::vector<const std::uint8_t*> tried;
   for (const Entry& e : entries) {
+    if (std::find(tried.begin(), tried.end(), e.data) != tried.end()) continue;
+    if (int(tried.size()) == kMaxAttempts) break;
+    tried.push_back(e.data);
     std::string err;
     const bool ok = e.png ? ReadPng(e.data, e.size, img, err) : DecodeDib(e, img, err);
     if (ok && !img.isEmpty()) {

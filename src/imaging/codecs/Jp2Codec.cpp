@@ -156,12 +156,19 @@ bool HeaderWithinLimits(const opj_image_t* image, std::string& error) {
     error = "JPEG 2000: too many components";
     return false;
   }
+  std::int64_t samples = 0;
   for (OPJ_UINT32 i = 0; i < image->numcomps; ++i) {
     const opj_image_comp_t& c = image->comps[i];
     if (c.dx == 0 || c.dy == 0 || c.prec == 0 || c.prec > 31) {
       error = "JPEG 2000: invalid component";
       return false;
     }
+    samples += ((w + c.dx - 1) / c.dx) * ((h + c.dy - 1) / c.dy);
+  }
+  // Four full-size components at the pixel limit is the most the decoder may hold.
+  if (samples > 4 * ImageLimits::kMaxPixels) {
+    error = "JPEG 2000: image too large";
+    return false;
   }
   return true;
 }

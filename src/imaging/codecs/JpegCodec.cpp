@@ -7,6 +7,7 @@
 
 // jpeglib.h needs size_t and FILE declared before it.
 #include <jpeglib.h>
+#include <jerror.h>
 
 #include "imaging/ExifBlock.h"
 #include "imaging/codecs/Codecs.h"
@@ -25,6 +26,9 @@ struct ErrorManager {
   std::jmp_buf jump;
   char message[JMSG_LENGTH_MAX] = {};
   bool scanLimit = false;
+  // Set when the data ran out before the last row of blocks of the scan being read (a cut-off
+  // file); running out only at the very end (a missing end marker) is tolerated.
+  bool cutShort = false;
 };
 
 [[noreturn]] void OnError(j_common_ptr cinfo) {
@@ -38,6 +42,17 @@ struct ErrorManager {
 
 // Warnings (corrupt data and the like) are not printed; the decoder carries on.
 void OnOutputMessage(j_common_ptr) {}
+
+// Notes where the data ended. Sequential files lose every row after that point; progressive
+// files only when it happens in their first scan (later scans merely refine the picture).
+void OnEmitMessage(j_common_ptr cinfo, int level) {
+  if (level < 0) ++cinfo->err->num_warnings;
+  if (level >= 0 || !cinfo->is_decompressor || cinfo->err->msg_code != JWRN_JPEG_EOF) return;
+  auto* d = reinterpret_cast<j_decompress_ptr>(cinfo);
+  if ((!d->progressive_mode || d->input_scan_number <= 1) &&
+      d->input_iMCU_row + 1 < d->total_iMCU_rows)
+    reinterpret_cast<ErrorManager*>(cinfo->err)->cutShort = true;
+}
 
 struct ProgressMonitor {
   jpeg_progress_mgr pub;
@@ -56,6 +71,7 @@ void InstallErrorManager(jpeg_common_struct* cinfo, ErrorManager& err) {
   cinfo->err = jpeg_std_error(&err.pub);
   err.pub.error_exit = OnError;
   err.pub.output_message = OnOutputMessage;
+  err.pub.emit_message = OnEmitMessage;
 }
 
 JpegColorSpace FromLibColorSpace(J_COLOR_SPACE cs) {
@@ -149,6 +165,16 @@ bool Decode(DecodeContext& ctx, const std::uint8_t* data, std::size_t size, Imag
     return false;
   }
 
+  // Huffman-coded data needs at least two bits for every 8 x 8 block of the full-resolution
+  // component (a progressive file at least one, in its first DC scan): refuse a header the
+  // data cannot fill before anything is allocated for it.
+  const std::uint64_t bitsPerBlock = cinfo.progressive_mode ? 1 : 2;
+  if (!cinfo.arith_code &&
+      std::uint64_t(w / 8) * std::uint64_t(h / 8) * bitsPerBlock > std::uint64_t(size) * 8) {
+    ctx.error = "image data too short for the image size";
+    return false;
+  }
+
   IOParams& p = img.params;
   p.fileType = FileType::JPEG;
   p.bitsPerSample = 8;
@@ -185,6 +211,11 @@ bool Decode(DecodeContext& ctx, const std::uint8_t* data, std::size_t size, Imag
   }
 
   jpeg_start_decompress(&cinfo);
+  // A progressive file is read whole here: stop before the output pass when it was cut off.
+  if (ctx.err.cutShort) {
+    ctx.error = "JPEG data ends before the image is complete";
+    return false;
+  }
   const int ow = int(cinfo.output_width), oh = int(cinfo.output_height);
   if (!img.allocate(ow, oh)) {
     ctx.error = "out of memory";
@@ -197,6 +228,10 @@ bool Decode(DecodeContext& ctx, const std::uint8_t* data, std::size_t size, Imag
     JSAMPROW rows[1] = {ctx.row.data()};
     if (jpeg_read_scanlines(&cinfo, rows, 1) != 1) break;
     ConvertRow(ctx, adobe, img.row(y), ow);
+  }
+  if (ctx.err.cutShort) {
+    ctx.error = "JPEG data ends before the image is complete";
+    return false;
   }
   jpeg_finish_decompress(&cinfo);
   return true;

@@ -136,6 +136,25 @@ void ReadComment(png_structp png, png_infop info, Image& img) {
     }
 }
 
+// Deflate turns one input byte into at most 1032 output bytes.
+constexpr std::uint64_t kMaxDeflateRatio = 1032;
+
+// Sum of the IDAT chunk lengths (each clamped to the bytes really present).
+std::uint64_t CompressedImageBytes(const std::uint8_t* d, std::size_t n) {
+  std::uint64_t total = 0;
+  std::size_t pos = 8;
+  while (n - pos >= 8) {
+    const std::uint64_t len = png_get_uint_32(d + pos);
+    const bool idat = std::memcmp(d + pos + 4, "IDAT", 4) == 0;
+    pos += 8;
+    const std::uint64_t have = std::min<std::uint64_t>(len, n - pos);
+    if (idat) total += have;
+    if (std::memcmp(d + pos - 4, "IEND", 4) == 0 || have < len || n - pos - have < 4) break;
+    pos += std::size_t(have) + 4;  // data and CRC
+  }
+  return total;
+}
+
 bool DecodePng(PngIo& io, ReadState& st, Image& img, std::vector<std::uint8_t>& buffer,
                std::vector<png_bytep>& rows) {
   // Damage after the last image row (a cut-off end chunk) still leaves a complete picture.
@@ -151,6 +170,13 @@ bool DecodePng(PngIo& io, ReadState& st, Image& img, std::vector<std::uint8_t>& 
   const png_uint_32 height = png_get_image_height(st.png, st.info);
   if (std::int64_t(width) * std::int64_t(height) > ImageLimits::kMaxPixels)
     png_error(st.png, "image too large");
+  // Refuse a header whose pixels the compressed data cannot possibly hold, before taking
+  // memory for them (a few bytes claiming a huge picture).
+  const std::uint64_t storedBits = std::uint64_t(png_get_bit_depth(st.png, st.info)) *
+                                   png_get_channels(st.png, st.info);
+  const std::uint64_t rawBytes = std::uint64_t(width) * height * storedBits / 8;
+  if (rawBytes > (CompressedImageBytes(io.data, io.size) + 1) * kMaxDeflateRatio)
+    png_error(st.png, "image data too short for the image size");
   const int colorType = png_get_color_type(st.png, st.info);
   const bool alpha = (colorType & PNG_COLOR_MASK_ALPHA) != 0 ||
                      png_get_valid(st.png, st.info, PNG_INFO_tRNS) != 0;

@@ -9,6 +9,7 @@
 #include <mutex>
 
 #include "imaging/codecs/Codecs.h"
+#include "imaging/codecs/TiffSampleReader.h"
 
 namespace bv::codecs {
 
@@ -152,17 +153,59 @@ struct RgbaReader {
   }
 };
 
-bool DecodeTiff(TIFF* tif, Image& img, std::string& error) {
-  std::uint32_t w = 0, h = 0;
-  if (!TIFFGetField(tif, TIFFTAG_IMAGEWIDTH, &w) || !TIFFGetField(tif, TIFFTAG_IMAGELENGTH, &h) ||
-      w == 0 || h == 0) {
-    error = "missing image size";
-    return false;
+// The most one stored byte can grow to under the compressions whose worst case is known;
+// 0 for the others (JPEG, fax codes), which are not bounded this way.
+std::uint64_t MaxExpansion(int compression) {
+  switch (compression) {
+    case COMPRESSION_NONE: return 1;
+    case COMPRESSION_PACKBITS: return 64;                  // two bytes make at most 128
+    case COMPRESSION_LZW: return 4096 * 8 / 9 + 1;          // a code of 9 bits or more
+    case COMPRESSION_ADOBE_DEFLATE:
+    case COMPRESSION_DEFLATE: return 1032;
+    default: return 0;
   }
-  if (std::int64_t(w) > ImageLimits::kMaxSide || std::int64_t(h) > ImageLimits::kMaxSide ||
-      std::int64_t(w) * std::int64_t(h) > ImageLimits::kMaxPixels) {
-    error = "image dimensions out of range";
-    return false;
+}
+
+// True when the stored strips or tiles could hold the samples the directory claims.
+bool DataCanFill(TIFF* tif, std::uint64_t fileSize, std::uint32_t w, std::uint32_t h) {
+  std::uint16_t compression = COMPRESSION_NONE, bps = 1, spp = 1, photometric = PHOTOMETRIC_RGB;
+  TIFFGetFieldDefaulted(tif, TIFFTAG_COMPRESSION, &compression);
+  const std::uint64_t ratio = MaxExpansion(compression);
+  if (ratio == 0) return true;
+  TIFFGetFieldDefaulted(tif, TIFFTAG_BITSPERSAMPLE, &bps);
+  TIFFGetFieldDefaulted(tif, TIFFTAG_SAMPLESPERPIXEL, &spp);
+  TIFFGetField(tif, TIFFTAG_PHOTOMETRIC, &photometric);
+  // Subsampled colour stores less than a full sample per pixel; count the luma only.
+  if (photometric == PHOTOMETRIC_YCBCR) spp = 1;
+  const std::uint64_t need = std::uint64_t(w) * h * spp * bps / 8;
+  const std::uint32_t count = TIFFIsTiled(tif) ? TIFFNumberOfTiles(tif) : TIFFNumberOfStrips(tif);
+  std::uint64_t stored = 0;
+  for (std::uint32_t i = 0; i < count && stored * ratio < need; ++i)
+    stored += std::min<std::uint64_t>(TIFFGetStrileByteCount(tif, i), fileSize);
+  return stored * ratio >= need || (ratio > 1 && (stored + 1) * ratio >= need);
+}
+
+// Decodes through the library's RGBA interface, which covers most layouts and compressions.
+bool DecodeRgba(TIFF* tif, std::uint32_t w, std::uint32_t h, Image& img, std::string& error) {
+  // The RGBA interface premultiplies unassociated alpha of colour images, which loses colour
+  // where alpha is low; declared associated, the samples pass through as stored. Grey with
+  // alpha is never premultiplied by it. So the raster holds straight colour exactly when the
+  // file's alpha is unassociated.
+  bool straightAlpha = false;
+  {
+    std::uint16_t extraCount = 0;
+    std::uint16_t* extraKinds = nullptr;
+    std::uint16_t photometric = PHOTOMETRIC_RGB;
+    TIFFGetField(tif, TIFFTAG_PHOTOMETRIC, &photometric);
+    if (TIFFGetField(tif, TIFFTAG_EXTRASAMPLES, &extraCount, &extraKinds) && extraCount >= 1 &&
+        extraKinds && extraKinds[0] == EXTRASAMPLE_UNASSALPHA) {
+      std::vector<std::uint16_t> kinds(extraKinds, extraKinds + extraCount);
+      kinds[0] = EXTRASAMPLE_ASSOCALPHA;
+      const bool grey =
+          photometric == PHOTOMETRIC_MINISBLACK || photometric == PHOTOMETRIC_MINISWHITE;
+      straightAlpha =
+          TIFFSetField(tif, TIFFTAG_EXTRASAMPLES, extraCount, kinds.data()) == 1 || grey;
+    }
   }
   char emsg[1024] = {};
   if (!TIFFRGBAImageOK(tif, emsg)) {
@@ -209,16 +252,42 @@ bool DecodeTiff(TIFF* tif, Image& img, std::string& error) {
         const std::uint32_t v = src[x];
         std::uint32_t c[3] = {TIFFGetR(v), TIFFGetG(v), TIFFGetB(v)};
         if (adst) {
-          // The RGBA interface hands out premultiplied colour; store straight alpha.
+          // Premultiplied colour from the raster is brought back to straight colour.
           const std::uint32_t a = TIFFGetA(v);
           adst[x] = std::uint8_t(a);
-          for (auto& ch : c) ch = a ? std::min<std::uint32_t>(255, (ch * 255 + a / 2) / a) : 0;
+          if (!straightAlpha)
+            for (auto& ch : c) ch = a ? std::min<std::uint32_t>(255, (ch * 255 + a / 2) / a) : 0;
         }
         dst[0] = std::uint8_t(c[0]);
         dst[1] = std::uint8_t(c[1]);
         dst[2] = std::uint8_t(c[2]);
       }
     }
+  }
+
+  return true;
+}
+
+bool DecodeTiff(TIFF* tif, std::uint64_t fileSize, Image& img, std::string& error) {
+  std::uint32_t w = 0, h = 0;
+  if (!TIFFGetField(tif, TIFFTAG_IMAGEWIDTH, &w) || !TIFFGetField(tif, TIFFTAG_IMAGELENGTH, &h) ||
+      w == 0 || h == 0) {
+    error = "missing image size";
+    return false;
+  }
+  if (std::int64_t(w) > ImageLimits::kMaxSide || std::int64_t(h) > ImageLimits::kMaxSide ||
+      std::int64_t(w) * std::int64_t(h) > ImageLimits::kMaxPixels) {
+    error = "image dimensions out of range";
+    return false;
+  }
+  if (!DataCanFill(tif, fileSize, w, h)) {
+    error = "image data too short for the image size";
+    return false;
+  }
+  if (NeedsTiffSampleReader(tif)) {
+    if (!ReadTiffSamples(tif, w, h, img, error)) return false;
+  } else if (!DecodeRgba(tif, w, h, img, error)) {
+    return false;
   }
 
   IOParams& p = img.params;
@@ -522,7 +591,7 @@ bool ReadTiff(const std::uint8_t* data, std::size_t size, Image& img, std::strin
     error = file.error.empty() ? "not a readable TIFF file" : file.error;
     return false;
   }
-  if (!DecodeTiff(handle.tif, img, error)) {
+  if (!DecodeTiff(handle.tif, size, img, error)) {
     if (!file.error.empty()) error = file.error;
     img.clearPixels();
     return false;
