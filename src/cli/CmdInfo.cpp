@@ -7,6 +7,19 @@
 
 namespace bv::cli {
 
+namespace {
+
+// A resolution with at most one decimal: formats that store pixels per metre give 299.9994
+// for 300 dpi, which is shown as 300.
+QString DpiText(double dpi) {
+  QString t = QString::number(dpi, 'f', 1);
+  while (t.endsWith(QLatin1Char('0'))) t.chop(1);
+  if (t.endsWith(QLatin1Char('.'))) t.chop(1);
+  return t;
+}
+
+}  // namespace
+
 // Prints one line per file: format, size, DPI, alpha and the Exif orientation.
 int CmdInfo(const QStringList& args) {
   QStringList files;
@@ -36,9 +49,10 @@ int CmdInfo(const QStringList& args) {
       status = 1;
       continue;
     }
-    std::printf("%s: %s, %d x %d, %g x %g dpi, alpha %s, orientation %d\n", qPrintable(f),
-                FileTypeName(img.params.fileType), img.width(), img.height(), img.params.dpiX,
-                img.params.dpiY, img.hasAlpha() ? "yes" : "no", img.params.meta.orientation);
+    std::printf("%s: %s, %d x %d, %s x %s dpi, alpha %s, orientation %d\n", qPrintable(f),
+                FileTypeName(img.params.fileType), img.width(), img.height(),
+                qPrintable(DpiText(img.params.dpiX)), qPrintable(DpiText(img.params.dpiY)),
+                img.hasAlpha() ? "yes" : "no", img.params.meta.orientation);
   }
   return status;
 }

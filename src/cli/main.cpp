@@ -14,11 +14,9 @@ const char* kUsage =
     "                       [--overwrite ask|yes|no] [--no-keep-date] [--options FILE.ccf]\n"
     "                       [--settings FILE.db] [--set NAME=VALUE]... [--sort KEY]\n"
     "                       [--jobs N] [--report FILE.csv|FILE.json] [--quiet] PATH...\n"
-    "  brisvane-cli rename  --pattern P [--start N] [--continuous]\n"
-    "                       [--ext-case nochange|lower|upper] [--sort KEY] [--dry-run] [--yes] PATH...\n"
     "  brisvane-cli options defaults -o FILE.ccf | show FILE.ccf | from-text FILE.txt -o FILE.ccf\n"
     "  brisvane-cli settings show FILE.db | defaults -o FILE.db\n"
-    "  brisvane-cli info [--text TEMPLATE] FILE...\n"
+    "  brisvane-cli info FILE...\n"
     "  brisvane-cli --help | --version\n";
 
 // Drops the platform's note about a missing runtime folder, which the offscreen platform
