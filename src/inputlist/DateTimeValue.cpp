@@ -32,13 +32,13 @@ double Encode(const QDate& date, qint64 msecs) {
 
 }  // namespace
 
-double ToDelphiDateTime(const QDateTime& dt) {
+double ToDateTimeValue(const QDateTime& dt) {
   if (!dt.isValid()) return 0;
   const QDateTime local = dt.toLocalTime();
   return Encode(local.date(), local.time().msecsSinceStartOfDay());
 }
 
-QDateTime FromDelphiDateTime(double value) {
+QDateTime FromDateTimeValue(double value) {
   QDate date;
   qint64 msecs = 0;
   Decode(value, date, msecs);

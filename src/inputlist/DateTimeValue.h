@@ -10,10 +10,10 @@ namespace bv {
 // epoch the fraction still counts forward from midnight (-1.25 is 1899-12-29 06:00).
 
 // Converts a point in time to its local date/time value.
-double ToDelphiDateTime(const QDateTime& dt);
+double ToDateTimeValue(const QDateTime& dt);
 
 // Converts a date/time value back to a local QDateTime (millisecond precision).
-QDateTime FromDelphiDateTime(double value);
+QDateTime FromDateTimeValue(double value);
 
 // Builds a date/time value from calendar fields taken as local time; 0 when they are invalid.
 double EncodeDateTime(int year, int month, int day, int hour, int minute, int second);

@@ -54,7 +54,7 @@ double ParseExifDateTime(const QString& text) {
 double FileModifiedTime(const QString& path) {
   const QFileInfo info(path);
   if (!info.exists()) return 0;
-  return ToDelphiDateTime(info.lastModified());
+  return ToDateTimeValue(info.lastModified());
 }
 
 double FileDateTaken(const QString& path) {

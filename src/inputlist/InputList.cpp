@@ -46,7 +46,7 @@ QString WithTrailingSlash(const QString& path) {
   return path.endsWith(QLatin1Char('/')) ? path : path + QLatin1Char('/');
 }
 
-// Delphi-style trim: blanks and control characters at both ends.
+// Trims blanks and control characters at both ends.
 QString TrimControls(const QString& s) {
   qsizetype b = 0;
   qsizetype e = s.size();
@@ -183,7 +183,7 @@ void TInputList::ExpandFolder(TInputNode* node, IProgressSink* progress, QString
       folders.push_back(Keyed(std::move(record)));
     } else if (entry.isFile() && acceptedExtensions.acceptsFile(entry.fileName())) {
       record.size = entry.size();
-      record.modified = ToDelphiDateTime(entry.lastModified());
+      record.modified = ToDateTimeValue(entry.lastModified());
       files.push_back(Keyed(std::move(record)));
     }
   }

@@ -10,14 +10,14 @@ namespace bv {
 namespace {
 
 TEST(DateTimeValue, DaysSince1899InLocalTime) {
-  EXPECT_EQ(ToDelphiDateTime(QDateTime(QDate(1899, 12, 30), QTime(0, 0), Qt::LocalTime)), 0.0);
-  EXPECT_EQ(ToDelphiDateTime(QDateTime(QDate(2004, 9, 30), QTime(12, 0), Qt::LocalTime)), 38260.5);
+  EXPECT_EQ(ToDateTimeValue(QDateTime(QDate(1899, 12, 30), QTime(0, 0), Qt::LocalTime)), 0.0);
+  EXPECT_EQ(ToDateTimeValue(QDateTime(QDate(2004, 9, 30), QTime(12, 0), Qt::LocalTime)), 38260.5);
   EXPECT_EQ(EncodeDateTime(2004, 9, 30, 12, 0, 0), 38260.5);
   EXPECT_EQ(EncodeDateTime(2004, 2, 30, 0, 0, 0), 0.0);
-  EXPECT_EQ(FromDelphiDateTime(38260.5),
+  EXPECT_EQ(FromDateTimeValue(38260.5),
             QDateTime(QDate(2004, 9, 30), QTime(12, 0), Qt::LocalTime));
-  EXPECT_EQ(FromDelphiDateTime(-1.25), QDateTime(QDate(1899, 12, 29), QTime(6, 0), Qt::LocalTime));
-  EXPECT_EQ(ToDelphiDateTime(QDateTime(QDate(1899, 12, 29), QTime(6, 0), Qt::LocalTime)), -1.25);
+  EXPECT_EQ(FromDateTimeValue(-1.25), QDateTime(QDate(1899, 12, 29), QTime(6, 0), Qt::LocalTime));
+  EXPECT_EQ(ToDateTimeValue(QDateTime(QDate(1899, 12, 29), QTime(6, 0), Qt::LocalTime)), -1.25);
   EXPECT_EQ(FormatDateTimeDigits(0), "18991230000000");
   EXPECT_EQ(FormatDateTimeDigits(EncodeDateTime(2004, 9, 30, 13, 14, 15)), "20040930131415");
   // A value a hair below midnight rounds to the next day, not to 24:00.
@@ -39,7 +39,7 @@ class FileDateTakenTest : public ::testing::Test {
   double Touch(const QString& path) {
     const QDateTime when(QDate(2003, 5, 1), QTime(8, 30, 0), Qt::LocalTime);
     test::SetModified(path, when);
-    return ToDelphiDateTime(when);
+    return ToDateTimeValue(when);
   }
   QTemporaryDir dir_;
 };
