@@ -13,9 +13,11 @@ TMainForm::TMainForm(QWidget* parent) : QMainWindow(parent) {
   for (const char* caption : {"Batch Convert", "Batch Rename"}) {
     auto* page = new QWidget(pages_);
     auto* layout = new QVBoxLayout(page);
-    auto* label = new QLabel(QStringLiteral("%1 — the page's controls are being built.")
-                                 .arg(QString::fromLatin1(caption)),
-                             page);
+    auto* label = new QLabel(
+        QStringLiteral("The %1 page is not built yet.\nMeanwhile brisvane-cli does this work "
+                       "from a terminal: run \"brisvane-cli --help\".")
+            .arg(QString::fromLatin1(caption)),
+        page);
     label->setAlignment(Qt::AlignCenter);
     layout->addWidget(label);
     pages_->addTab(page, QString::fromLatin1(caption));
