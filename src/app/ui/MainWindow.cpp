@@ -13,11 +13,12 @@ TMainForm::TMainForm(QWidget* parent) : QMainWindow(parent) {
   for (const char* caption : {"Batch Convert", "Batch Rename"}) {
     auto* page = new QWidget(pages_);
     auto* layout = new QVBoxLayout(page);
-    auto* label = new QLabel(
-        QStringLiteral("The %1 page is not built yet.\nMeanwhile brisvane-cli does this work "
-                       "from a terminal: run \"brisvane-cli --help\".")
-            .arg(QString::fromLatin1(caption)),
-        page);
+    QString text = QStringLiteral("The %1 page is not built yet.").arg(QString::fromLatin1(caption));
+    if (pages_->count() == 0) {
+      text += QStringLiteral("\nMeanwhile brisvane-cli converts from a terminal: "
+                             "run \"brisvane-cli --help\".");
+    }
+    auto* label = new QLabel(text, page);
     label->setAlignment(Qt::AlignCenter);
     layout->addWidget(label);
     pages_->addTab(page, QString::fromLatin1(caption));
