@@ -4,22 +4,16 @@
 #include <QFile>
 #include <QTemporaryDir>
 
+#include "TestSupport.h"
+
 #include "app/SettingsStore.h"
 #include "options/RecordIO.h"
 
 namespace bv {
 namespace {
 
-void WriteBytes(const QString& path, const QByteArray& bytes) {
-  QFile f(path);
-  ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-  f.write(bytes);
-}
-
-QByteArray ReadBytes(const QString& path) {
-  QFile f(path);
-  return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
+using test::ReadBytes;
+using test::WriteBytes;
 
 // A program folder and a per-user configuration root, both temporary.
 class SettingsStoreTest : public ::testing::Test {

@@ -11,10 +11,7 @@
 namespace bv {
 namespace {
 
-QByteArray ReadBytes(const QString& path) {
-  QFile f(path);
-  return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
+using test::ReadBytes;
 
 TEST(RecordsCli, OptionsDefaultsShowAndFromTextRoundTrip) {
   QTemporaryDir dir;

@@ -4,6 +4,8 @@
 #include <QFile>
 #include <QTemporaryDir>
 
+#include "TestSupport.h"
+
 #include "options/IOParas.h"
 #include "options/OptionsFile.h"
 #include "options/RecordIO.h"
@@ -11,16 +13,8 @@
 namespace bv {
 namespace {
 
-void WriteBytes(const QString& path, const QByteArray& bytes) {
-  QFile f(path);
-  ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-  f.write(bytes);
-}
-
-QByteArray ReadBytes(const QString& path) {
-  QFile f(path);
-  return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
+using test::ReadBytes;
+using test::WriteBytes;
 
 class OptionsFileTest : public ::testing::Test {
  protected:

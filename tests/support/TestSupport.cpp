@@ -1,6 +1,9 @@
 #include "TestSupport.h"
 
+#include <QFile>
 #include <QProcess>
+
+#include <gtest/gtest.h>
 
 namespace bv::test {
 
@@ -15,6 +18,17 @@ Image MakeGradient(int width, int height, bool withAlpha) {
       if (withAlpha) img.alphaRow(y)[x] = std::uint8_t((x * 7 + y * 3) & 0xFF);
     }
   return img;
+}
+
+void WriteBytes(const QString& path, const QByteArray& bytes) {
+  QFile f(path);
+  ASSERT_TRUE(f.open(QIODevice::WriteOnly)) << path.toStdString();
+  ASSERT_EQ(f.write(bytes), bytes.size());
+}
+
+QByteArray ReadBytes(const QString& path) {
+  QFile f(path);
+  return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
 }
 
 int RunCli(const QStringList& args, QString* out, QString* err) {
