@@ -6,7 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "app/ProgramSettings.h"
+#include "options/ProgramSettings.h"
 #include "options/RecordIO.h"
 #include "options/ResizerSettings.h"
 

@@ -2,7 +2,7 @@
 
 #include <QString>
 
-#include "app/ProgramSettings.h"
+#include "options/ProgramSettings.h"
 #include "options/ResizerSettings.h"
 
 namespace bv {

@@ -239,6 +239,25 @@ bool ReadExifTags(const std::string& path, ExifTags& tags) {
   }
 }
 
+bool ReadExifTexts(const std::string& path, const std::vector<std::string>& keys,
+                   std::map<std::string, std::string>& texts) {
+  texts.clear();
+  std::lock_guard<std::mutex> lock(ExivMutex());
+  try {
+    InitExiv();
+    Exiv2::ExifData exif;
+    if (!ReadFileMetadata(path, exif, nullptr) || exif.empty()) return false;
+    for (const std::string& key : keys) {
+      auto it = exif.findKey(Exiv2::ExifKey(key));
+      if (it != exif.end()) texts[key] = it->toString();
+    }
+    return true;
+  } catch (...) {
+    texts.clear();
+    return false;
+  }
+}
+
 bool ReadExifTags(const std::vector<std::uint8_t>& block, ExifTags& tags) {
   tags.values.clear();
   if (block.size() < 8) return false;

@@ -63,6 +63,11 @@ std::unique_lock<std::mutex> LockExifLibrary();
 // Reads the Exif block of an image file (any format the Exif library knows). False when the file
 // cannot be read or has no Exif data.
 bool ReadExifTags(const std::string& path, ExifTags& tags);
+// The stored texts of the given tags of a file's Exif block, absent tags left out, without the
+// readable forms of every other tag (cheap enough for sorting thousands of files by date).
+// False when the file cannot be read or has no Exif data.
+bool ReadExifTexts(const std::string& path, const std::vector<std::string>& keys,
+                   std::map<std::string, std::string>& texts);
 // Reads an Exif block as the readers store it (a TIFF structure without the "Exif\0\0" header).
 bool ReadExifTags(const std::vector<std::uint8_t>& exifBlock, ExifTags& tags);
 

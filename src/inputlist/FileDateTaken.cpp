@@ -2,7 +2,6 @@
 
 #include <QFile>
 #include <QFileInfo>
-#include <exiv2/exiv2.hpp>
 
 #include "imaging/Metadata.h"
 #include "inputlist/DateTimeValue.h"
@@ -14,23 +13,14 @@ namespace {
 
 // The Exif date of a JPEG: DateTimeOriginal when the tag is present, else DateTimeDigitized.
 double ExifDateOf(const QString& path) {
-  // The Exif library's global state is shared with the codecs: hold their one lock.
-  const auto lock = LockExifLibrary();
-  try {
-    auto image = Exiv2::ImageFactory::open(QFile::encodeName(path).toStdString());
-    if (image.get() == nullptr) return 0;
-    image->readMetadata();
-    const Exiv2::ExifData& exif = image->exifData();
-    if (exif.empty()) return 0;
-    auto it = exif.findKey(Exiv2::ExifKey("Exif.Photo.DateTimeOriginal"));
-    if (it == exif.end()) it = exif.findKey(Exiv2::ExifKey("Exif.Photo.DateTimeDigitized"));
-    if (it == exif.end()) return 0;
-    return ParseExifDateTime(QString::fromStdString(it->toString()));
-  } catch (const Exiv2::AnyError&) {
+  static const std::vector<std::string> kKeys = {"Exif.Photo.DateTimeOriginal",
+                                                 "Exif.Photo.DateTimeDigitized"};
+  std::map<std::string, std::string> texts;
+  if (!ReadExifTexts(QFile::encodeName(path).toStdString(), kKeys, texts) || texts.empty())
     return 0;
-  } catch (const std::exception&) {
-    return 0;
-  }
+  const auto it = texts.find(kKeys[0]);
+  return ParseExifDateTime(QString::fromStdString(it != texts.end() ? it->second
+                                                                    : texts.begin()->second));
 }
 
 }  // namespace

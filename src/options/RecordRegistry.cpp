@@ -1,6 +1,6 @@
 #include "options/RecordRegistry.h"
 
-#include "app/ProgramSettings.h"
+#include "options/ProgramSettings.h"
 #include "options/IOParas.h"
 #include "options/OptionsInfo.h"
 #include "options/ResizerSettings.h"

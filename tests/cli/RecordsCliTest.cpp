@@ -4,7 +4,7 @@
 #include <QTemporaryDir>
 
 #include "TestSupport.h"
-#include "app/ProgramSettings.h"
+#include "options/ProgramSettings.h"
 #include "options/OptionsInfo.h"
 #include "options/RecordIO.h"
 

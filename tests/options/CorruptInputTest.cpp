@@ -2,7 +2,7 @@
 
 #include <random>
 
-#include "app/ProgramSettings.h"
+#include "options/ProgramSettings.h"
 #include "options/OptionsInfo.h"
 #include "options/RecordIO.h"
 #include "options/ResizerSettings.h"

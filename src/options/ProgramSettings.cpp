@@ -1,4 +1,4 @@
-#include "app/ProgramSettings.h"
+#include "options/ProgramSettings.h"
 
 namespace bv {
 

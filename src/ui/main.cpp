@@ -1,7 +1,7 @@
 #include <QApplication>
 #include <QLocale>
 
-#include "app/ui/MainWindow.h"
+#include "ui/mainwindow/MainWindow.h"
 
 int main(int argc, char** argv) {
   // Numbers are written and read with "." as decimal separator everywhere.

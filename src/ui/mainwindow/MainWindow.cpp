@@ -1,4 +1,4 @@
-#include "app/ui/MainWindow.h"
+#include "ui/mainwindow/MainWindow.h"
 
 #include <QLabel>
 #include <QTabWidget>

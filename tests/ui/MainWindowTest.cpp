@@ -1,7 +1,7 @@
 #include <QTabWidget>
 #include <QtTest>
 
-#include "app/ui/MainWindow.h"
+#include "ui/mainwindow/MainWindow.h"
 
 class MainWindowTest : public QObject {
   Q_OBJECT
