@@ -15,6 +15,7 @@
 #include "cli/ConvertTerminal.h"
 #include "cli/PageSettingsArgs.h"
 #include "engine/BatchRun.h"
+#include "engine/OptionSteps.h"
 #include "engine/OutputPaths.h"
 #include "engine/RunReport.h"
 #include "engine/RunStatistics.h"
@@ -297,6 +298,14 @@ int CmdConvert(const QStringList& args) {
     }
   }
   settings.OutputFolder = outputFolder;
+
+  // Steps whose operations are not built yet are named rather than silently left out.
+  if (settings.UseAdvancedOptions) {
+    for (const std::string& step : UnbuiltActiveSteps(settings.AdvancedOptions)) {
+      std::fprintf(stderr, "brisvane-cli: warning: the %s step is not available yet; it is left "
+                   "out of this run.\n", step.c_str());
+    }
+  }
 
   RunConfig config = RunConfigFromSettings(settings, a.start, a.continuous);
   config.jobs = a.jobs > 0 ? a.jobs : QThread::idealThreadCount();

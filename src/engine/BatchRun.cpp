@@ -113,6 +113,8 @@ void BatchRun::Cancel() {
 }
 
 void BatchRun::ResetForRun() {
+  if (config_.convert.useAdvancedOptions)
+    config_.convert.resources = PrepareRunResources(config_.convert.options);
   std::lock_guard<std::mutex> lock(mutex_);
   cancelled_ = false;
   discard_ = false;

@@ -41,10 +41,16 @@ bool LoadForConversion(Image& work, const QString& input, const ConvertSettings&
 
 // Steps 8 to 10: option steps, background, and encoding per output format. `fileMode` is off for
 // the conversion preview, whose JPEG goes through the plain writer.
-bool EncodeForOutput(Image& work, const QString& input, const ConvertSettings& settings,
-                     bool fileMode, std::vector<std::uint8_t>& bytes, std::string& error) {
+bool EncodeForOutput(Image& work, const QString& input, const QString& output,
+                     const ConvertSettings& settings, bool fileMode,
+                     std::vector<std::uint8_t>& bytes, ConvertResult& result, std::string& error) {
   if (settings.useAdvancedOptions) {
-    // The ten option steps (crop ... colour depth) are applied here, in their fixed order.
+    StepContext context;
+    context.inputPath = input;
+    context.outputPath = output;
+    context.outputFormat = settings.outputFormat;
+    context.resources = settings.resources.get();
+    result.stepFailures = ApplyAdvancedOptions(work, settings.options, context);
   }
   work.background = clWhite;
 
@@ -109,7 +115,7 @@ ConvertResult ConvertFile(Image& work, const QString& input, const QString& outp
   // conversion) survives a failed write.
   std::vector<std::uint8_t> bytes;
   std::string error;
-  if (!EncodeForOutput(work, input, settings, true, bytes, error) ||
+  if (!EncodeForOutput(work, input, output, settings, true, bytes, result, error) ||
       !WriteFileAtomically(output.toStdString(), bytes.data(), bytes.size(), &error)) {
     result.status = ConvertStatus::Failed;
     result.error = QString::fromStdString(error);
@@ -126,7 +132,7 @@ ConvertResult ConvertFile(Image& work, const QString& input, const ConvertSettin
   stream.clear();
   if (LoadForConversion(work, input, settings, result)) {
     std::string error;
-    if (EncodeForOutput(work, input, settings, false, stream, error)) {
+    if (EncodeForOutput(work, input, QString(), settings, false, stream, result, error)) {
       result.status = ConvertStatus::Written;
     } else {
       result.status = ConvertStatus::Failed;

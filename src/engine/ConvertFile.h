@@ -3,9 +3,12 @@
 #include <QDateTime>
 #include <QString>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <vector>
 
+#include "engine/OptionSteps.h"
+#include "engine/RunResources.h"
 #include "imaging/Image.h"
 #include "options/IOParas.h"
 #include "options/OptionsInfo.h"
@@ -19,6 +22,9 @@ struct ConvertSettings {
   bool keepOriginalDate = true;  // file mode only
   TIOParas ioParas;
   TOptionsInfo options;
+  // Made once per run from the options and shared by every file; null makes each step load
+  // what it needs for itself.
+  std::shared_ptr<const RunResources> resources;
 };
 
 enum class ConvertStatus {
@@ -33,6 +39,8 @@ struct ConvertResult {
   // The image as loaded, before any option step (shown by the conversion preview).
   int loadedWidth = 0;
   int loadedHeight = 0;
+  // Option steps that failed; the file was converted without their effect.
+  std::vector<StepFailure> stepFailures;
 };
 
 // File mode: the conversion proper of one admitted file. Loads `input` into the working image
