@@ -23,6 +23,7 @@
 #include "inputlist/InputList.h"
 #include "inputlist/RenamePattern.h"
 #include "inputlist/Sorting.h"
+#include "options/Choices.h"
 #include "options/ResizerSettings.h"
 
 namespace bv::cli {
@@ -84,14 +85,13 @@ struct ConvertArgs {
 };
 
 std::optional<int> ParseFormat(const QString& v) {
-  const QString f = v.toLower();
-  if (f == QLatin1String("jpg") || f == QLatin1String("jpeg")) return 0;
-  if (f == QLatin1String("bmp")) return 1;
-  if (f == QLatin1String("gif")) return 2;
-  if (f == QLatin1String("png")) return 3;
-  if (f == QLatin1String("jp2")) return 4;
-  if (f == QLatin1String("tif") || f == QLatin1String("tiff")) return 5;
-  return std::nullopt;
+  // "jpeg" and "tiff" are accepted as the long spellings of "jpg" and "tif".
+  const QString f =
+      v.compare(QLatin1String("jpeg"), Qt::CaseInsensitive) == 0   ? QStringLiteral("jpg")
+      : v.compare(QLatin1String("tiff"), Qt::CaseInsensitive) == 0 ? QStringLiteral("tif")
+                                                                   : v;
+  const Choice* c = FindChoiceByWord(OutputFormatChoices(), f);
+  return c != nullptr ? std::optional<int>(c->value) : std::nullopt;
 }
 
 // Parses the arguments; returns an empty string or the usage error's message.
@@ -137,7 +137,8 @@ QString ParseArgs(const QStringList& args, ConvertArgs& a, bool& help) {
       if (!value(v)) return needs(arg);
       const auto f = ParseFormat(v);
       if (!f)
-        return QStringLiteral("unknown output format '%1' (jpg, bmp, gif, png, jp2, tif)").arg(v);
+        return QStringLiteral("unknown output format '%1' (%2)")
+            .arg(v, ChoiceWords(OutputFormatChoices(), QStringLiteral(", ")));
       a.haveFormat = true;
       a.format = *f;
     } else if (arg == QLatin1String("--flat")) {
@@ -156,12 +157,11 @@ QString ParseArgs(const QStringList& args, ConvertArgs& a, bool& help) {
       a.continuous = true;
     } else if (arg == QLatin1String("--ext-case")) {
       if (!value(v)) return needs(arg);
-      if (v == QLatin1String("lower"))
-        a.extCase = 0;
-      else if (v == QLatin1String("upper"))
-        a.extCase = 1;
-      else
-        return QStringLiteral("--ext-case takes lower or upper, not '%1'").arg(v);
+      const Choice* c = FindChoiceByWord(ConvertExtCaseChoices(), v);
+      if (c == nullptr)
+        return QStringLiteral("--ext-case takes %1, not '%2'")
+            .arg(ChoiceWords(ConvertExtCaseChoices(), QStringLiteral(" or ")), v);
+      a.extCase = c->value;
       a.haveExtCase = true;
     } else if (arg == QLatin1String("--overwrite")) {
       if (!value(v)) return needs(arg);
@@ -302,8 +302,10 @@ int CmdConvert(const QStringList& args) {
   // Steps whose operations are not built yet are named rather than silently left out.
   if (settings.UseAdvancedOptions) {
     for (const std::string& step : UnbuiltActiveSteps(settings.AdvancedOptions)) {
-      std::fprintf(stderr, "brisvane-cli: warning: the %s step is not available yet; it is left "
-                   "out of this run.\n", step.c_str());
+      std::fprintf(stderr,
+                   "brisvane-cli: warning: the %s step is not available yet; it is left "
+                   "out of this run.\n",
+                   step.c_str());
     }
   }
 

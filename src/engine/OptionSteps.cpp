@@ -8,8 +8,8 @@ namespace bv {
 std::span<const OptionStep> OptionSteps() {
   // Built on first use, after every row (a constant of another file) is initialised.
   static const OptionStep kSteps[] = {
-      kCropStep,   kAdjustColorsStep, kFlipRotateStep, kResizeStep, kCanvasStep,
-      kResolutionStep, kBorderStep,   kWatermarkStep,  kTextStep,   kColorDepthStep,
+      kCropStep,       kAdjustColorsStep, kFlipRotateStep, kResizeStep, kCanvasStep,
+      kResolutionStep, kBorderStep,       kWatermarkStep,  kTextStep,   kColorDepthStep,
   };
   return kSteps;
 }

@@ -3,6 +3,8 @@
 #include <QDir>
 #include <QFileInfo>
 
+#include "options/Choices.h"
+
 namespace bv {
 
 OutputFormat OutputFormatFromIndex(int index) {
@@ -11,15 +13,8 @@ OutputFormat OutputFormatFromIndex(int index) {
 }
 
 QString OutputExtension(int outputFormat) {
-  switch (OutputFormatFromIndex(outputFormat)) {
-    case OutputFormat::JPEG: return QStringLiteral(".jpg");
-    case OutputFormat::BMP: return QStringLiteral(".bmp");
-    case OutputFormat::GIF: return QStringLiteral(".gif");
-    case OutputFormat::PNG: return QStringLiteral(".png");
-    case OutputFormat::JP2: return QStringLiteral(".jp2");
-    case OutputFormat::TIFF: return QStringLiteral(".tif");
-  }
-  return QStringLiteral(".jpg");
+  const Choice* c = FindChoice(OutputFormatChoices(), int(OutputFormatFromIndex(outputFormat)));
+  return QString::fromLatin1(c->extension);
 }
 
 namespace {

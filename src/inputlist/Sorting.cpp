@@ -5,28 +5,11 @@
 #include "inputlist/FileDateTaken.h"
 #include "inputlist/FileNames.h"
 #include "inputlist/NaturalCompare.h"
+#include "options/Choices.h"
 
 namespace bv {
 
 namespace {
-
-struct KeyInfo {
-  SortKey key;
-  const char* text;
-  const char* word;
-};
-
-constexpr KeyInfo kKeys[] = {
-    {SortKey::NoSort, "No Sort", "none"},
-    {SortKey::Name, "Name", "name"},
-    {SortKey::Size, "Size", "size"},
-    {SortKey::DateTaken, "Date Taken", "date"},
-    {SortKey::Type, "Type", "type"},
-    {SortKey::NameDesc, "(Name)", "name-desc"},
-    {SortKey::SizeDesc, "(Size)", "size-desc"},
-    {SortKey::DateTakenDesc, "(Date Taken)", "date-desc"},
-    {SortKey::TypeDesc, "(Type)", "type-desc"},
-};
 
 bool IsDateKey(SortKey key) {
   return key == SortKey::DateTaken || key == SortKey::DateTakenDesc;
@@ -130,29 +113,27 @@ bool SortInputList(TInputList& list, SortKey key, IProgressSink* progress) {
 }
 
 QString SortKeyText(SortKey key) {
-  for (const KeyInfo& k : kKeys) {
-    if (k.key == key) return QString::fromLatin1(k.text);
-  }
-  return QString();
+  const Choice* c = FindChoice(SortChoices(), int(key));
+  return c != nullptr ? QString::fromLatin1(c->caption) : QString();
 }
 
 QStringList SortKeyTexts() {
   QStringList texts;
-  for (const KeyInfo& k : kKeys) texts.append(QString::fromLatin1(k.text));
+  for (const Choice& c : SortChoices()) texts.append(QString::fromLatin1(c.caption));
   return texts;
 }
 
 std::optional<SortKey> SortKeyFromIndex(int index) {
-  if (index < 0 || index > 8) return std::nullopt;
+  if (FindChoice(SortChoices(), index) == nullptr) return std::nullopt;
   return static_cast<SortKey>(index);
 }
 
 std::optional<SortKey> ParseSortKey(const QString& word) {
   const QString w = word.trimmed();
-  for (const KeyInfo& k : kKeys) {
-    if (w.compare(QLatin1String(k.word), Qt::CaseInsensitive) == 0 ||
-        w.compare(QLatin1String(k.text), Qt::CaseInsensitive) == 0) {
-      return k.key;
+  for (const Choice& c : SortChoices()) {
+    if (w.compare(QLatin1String(c.word), Qt::CaseInsensitive) == 0 ||
+        w.compare(QLatin1String(c.caption), Qt::CaseInsensitive) == 0) {
+      return static_cast<SortKey>(c.value);
     }
   }
   bool ok = false;
@@ -162,10 +143,8 @@ std::optional<SortKey> ParseSortKey(const QString& word) {
 }
 
 QString SortKeyWord(SortKey key) {
-  for (const KeyInfo& k : kKeys) {
-    if (k.key == key) return QString::fromLatin1(k.word);
-  }
-  return QString();
+  const Choice* c = FindChoice(SortChoices(), int(key));
+  return c != nullptr ? QString::fromLatin1(c->word) : QString();
 }
 
 }  // namespace bv
