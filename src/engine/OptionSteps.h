@@ -33,7 +33,7 @@ struct OptionStep {
 };
 
 // The rows, each defined beside its operations' mapping functions (GeometrySteps.cpp,
-// ColorSteps.cpp, OverlaySteps.cpp).
+// ColorSteps.cpp, OverlaySteps.cpp, TextStep.cpp).
 extern const OptionStep kCropStep;
 extern const OptionStep kAdjustColorsStep;
 extern const OptionStep kFlipRotateStep;

@@ -1,6 +1,6 @@
 #include "engine/OptionSteps.h"
 
-// The overlay steps: borders, watermark and text.
+// The overlay steps: borders and watermark.
 
 namespace bv {
 
@@ -8,6 +8,5 @@ const OptionStep kBorderStep{"border effects", [](const TOptionsInfo& o) { retur
                              nullptr};
 const OptionStep kWatermarkStep{"watermark", [](const TOptionsInfo& o) { return o.UseWatermark; },
                                 nullptr};
-const OptionStep kTextStep{"text", [](const TOptionsInfo& o) { return o.UseText; }, nullptr};
 
 }  // namespace bv
