@@ -221,12 +221,16 @@ class SharpenBlur {
     }
     const std::size_t n = std::size_t(w) * 3;
     if (!kernel_.empty()) {
+      // The weights are symmetric: each pair of taps shares one multiplication.
       int* acc = acc_.data();
-      std::fill(acc, acc + n, 1 << (kKernelShift - 1));
-      for (std::size_t j = 0; j < kernel_.size(); ++j) {
-        const int wgt = kernel_[j];
-        const int* s = a_.data() + j * 3;
-        for (std::size_t i = 0; i < n; ++i) acc[i] += wgt * s[i];
+      const int* centre = a_.data() + std::size_t(pad_) * 3;
+      const int w0 = kernel_[std::size_t(pad_)];
+      for (std::size_t i = 0; i < n; ++i) acc[i] = (1 << (kKernelShift - 1)) + w0 * centre[i];
+      for (int j = 1; j <= pad_; ++j) {
+        const int wgt = kernel_[std::size_t(pad_ + j)];
+        const int* left = centre - 3 * j;
+        const int* right = centre + 3 * j;
+        for (std::size_t i = 0; i < n; ++i) acc[i] += wgt * (left[i] + right[i]);
       }
       for (std::size_t i = 0; i < n; ++i) row[i] = std::uint8_t(acc[i] >> kKernelShift);
       return;
@@ -266,13 +270,16 @@ class SharpenBlur {
     auto ring = [&](int y) { return rows_.data() + std::size_t(y % ringRows_) * n; };
     int* acc = acc_.data();
     for (int y = 0; y < h; ++y) {
+      const std::uint8_t* centre = ring(y);
       std::copy(img.row(y), img.row(y) + n, ring(y));
-      std::fill(acc, acc + n, 1 << (kKernelShift - 1));
-      for (int j = -taps; j <= taps; ++j) {
-        const int yy = std::clamp(y + j, 0, h - 1);
-        const std::uint8_t* s = yy <= y ? ring(yy) : img.row(yy);
-        const int wgt = kernel_[std::size_t(j + taps)];
-        for (std::size_t i = 0; i < n; ++i) acc[i] += wgt * s[i];
+      const int w0 = kernel_[std::size_t(taps)];
+      for (std::size_t i = 0; i < n; ++i) acc[i] = (1 << (kKernelShift - 1)) + w0 * centre[i];
+      for (int j = 1; j <= taps; ++j) {
+        const std::uint8_t* above = ring(std::max(y - j, 0));
+        const int below = std::min(y + j, h - 1);
+        const std::uint8_t* under = below == y ? centre : img.row(below);
+        const int wgt = kernel_[std::size_t(taps + j)];
+        for (std::size_t i = 0; i < n; ++i) acc[i] += wgt * (above[i] + under[i]);
       }
       std::uint8_t* d = img.row(y);
       for (std::size_t i = 0; i < n; ++i) d[i] = std::uint8_t(acc[i] >> kKernelShift);
