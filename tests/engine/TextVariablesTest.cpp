@@ -334,8 +334,8 @@ TEST(TextVariablesRealFiles, AgreeWithTheExifTool) {
   QTemporaryDir dir;
   std::vector<std::uint8_t> small;
   ASSERT_TRUE(EncodeImage(test::MakeGradient(8, 8), OutputFormat::JPEG, small));
-  for (const auto& [spec, expected] : rows) {
-    const QString s = QString::fromUtf8(spec);
+  for (const auto& [entry, expected] : rows) {
+    const QString s = QString::fromUtf8(entry);
     const QString name = s.mid(2);
     QString path = (s[0] == QLatin1Char('F')   ? fotoxx
                     : s[0] == QLatin1Char('G') ? goexif
@@ -346,15 +346,15 @@ TEST(TextVariablesRealFiles, AgreeWithTheExifTool) {
       std::vector<std::uint8_t> exif, iptc, jpeg = small;
       ASSERT_TRUE(ExtractJpegMetadata(reinterpret_cast<const std::uint8_t*>(sample.data()),
                                       std::size_t(sample.size()), exif, iptc))
-          << spec;
-      ASSERT_TRUE(ReplaceJpegExif(jpeg, exif)) << spec;
+          << entry;
+      ASSERT_TRUE(ReplaceJpegExif(jpeg, exif)) << entry;
       path = dir.filePath(name);
       test::WriteBytes(
           path, QByteArray(reinterpret_cast<const char*>(jpeg.data()), qsizetype(jpeg.size())));
     }
     Image img;
-    ASSERT_TRUE(LoadImage(path.toStdString(), img)) << spec;
-    EXPECT_EQ(ExpandTextVariables(text, img, path, path), QString::fromUtf8(expected)) << spec;
+    ASSERT_TRUE(LoadImage(path.toStdString(), img)) << entry;
+    EXPECT_EQ(ExpandTextVariables(text, img, path, path), QString::fromUtf8(expected)) << entry;
   }
 
   // Corrupt Exif blocks: no crash, and no values but what the block does hold.
