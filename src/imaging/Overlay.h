@@ -15,7 +15,7 @@ struct BoxPosition {
 // The top-left corner of a boxWidth x boxHeight box on an imageWidth x imageHeight image at one
 // of the seven positions (0 Top-Left, 1 Top-Center, 2 Top-Right, 3 Center, 4 Bottom-Left,
 // 5 Bottom-Center, 6 Bottom-Right), halves truncated toward zero, then moved by the offsets (a
-// positive offset always moves right and down).
+// positive offset always moves right and down). Any other position is placed as Top-Left.
 BoxPosition PlaceBox(int position, int imageWidth, int imageHeight, int boxWidth, int boxHeight,
                      int offsetX, int offsetY);
 
@@ -28,7 +28,8 @@ void KeyColorToTransparent(Image& layer, Rgb key);
 void ClipLayer(Image& layer, int width, int height, bool round);
 
 // Adds a soft shadow under the layer's visible pixels, within the layer's size: the silhouette
-// (alpha) blurred by `radius`, moved by (offsetX, offsetY), in `color` at full strength.
+// (alpha) blurred by `radius`, moved by (offsetX, offsetY), in `color` at full strength. The blur
+// is Gaussian-like and reaches floor(2.5 x radius) pixels out; shadow outside the layer is lost.
 void AddLayerShadow(Image& layer, Rgb color, int offsetX, int offsetY, int radius);
 
 // Blends a layer onto the image with its top-left corner at (x, y) and an overall opacity of
