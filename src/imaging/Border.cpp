@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <exception>
+#include <vector>
 
 #include "imaging/Overlay.h"
 
@@ -102,13 +103,41 @@ void DrawInnerFrame(Image& image, const BorderParams& p) {
   FlattenAlpha(image, p.innerFillColor);
 }
 
-// Frame: the canvas grows by the width on every side, in the frame's colour.
-bool AddFrame(Image& image, const FrameParams& f) {
-  const std::int64_t grow = 2 * std::int64_t(f.width);
+// Paints the rectangle [x0, x1) x [y0, y1) of an image in one colour.
+void FillRect(Image& image, int x0, int y0, int x1, int y1, Rgb c) {
+  for (int y = y0; y < y1; ++y) {
+    std::uint8_t* q = image.row(y) + std::size_t(x0) * 3;
+    for (int x = x0; x < x1; ++x, q += 3) {
+      q[0] = c.r;
+      q[1] = c.g;
+      q[2] = c.b;
+    }
+  }
+}
+
+// Frames, innermost first: the canvas grows by twice each width, picture centred, each frame a
+// ring in its colour. All are made in one canvas.
+bool AddFrames(Image& image, const std::vector<const FrameParams*>& frames) {
+  std::int64_t grow = 0;
+  for (const FrameParams* f : frames) grow += f->width;
   Image canvas;
-  if (!EnlargedCanvas(image, f.width, f.width, image.width() + grow, image.height() + grow,
-                      ColorToRgb(f.color), 255, canvas))
+  if (!EnlargedCanvas(image, int(std::min<std::int64_t>(grow, ImageLimits::kMaxSide)),
+                      int(std::min<std::int64_t>(grow, ImageLimits::kMaxSide)),
+                      image.width() + 2 * grow, image.height() + 2 * grow,
+                      ColorToRgb(frames.back()->color), 255, canvas))
     return false;
+  // The outermost frame's colour filled the whole margin; the inner rings are painted over it.
+  const int W = canvas.width(), H = canvas.height();
+  int k = frames.back()->width;
+  for (auto it = frames.rbegin() + 1; it != frames.rend(); ++it) {
+    const int w = (*it)->width;
+    const Rgb c = ColorToRgb((*it)->color);
+    FillRect(canvas, k, k, W - k, k + w, c);
+    FillRect(canvas, k, H - k - w, W - k, H - k, c);
+    FillRect(canvas, k, k + w, k + w, H - k - w, c);
+    FillRect(canvas, W - k - w, k + w, W - k, H - k - w, c);
+    k += w;
+  }
   image.swapPixels(canvas);
   return true;
 }
@@ -117,11 +146,46 @@ bool AddDropShadow(Image& image, const BorderParams& p) {
   const int r = std::clamp(p.shadowRadius, 0, 1000);
   const int d = std::clamp(p.shadowDepth, -100000, 100000);
   const std::int64_t s = std::max<std::int64_t>(2 * std::int64_t(std::abs(d)) + 5 * r, 1);
+  const int m = int(s / 2);
+  const Rgb background = ColorToRgb(p.shadowBackground), color = ColorToRgb(p.shadowColor);
   Image canvas;
-  if (!EnlargedCanvas(image, int(s / 2), int(s / 2), image.width() + s, image.height() + s,
-                      ColorToRgb(p.shadowBackground), 0, canvas))
+  if (image.hasAlpha()) {
+    // The silhouette follows the picture's alpha; the merge at the end flattens it.
+    if (!EnlargedCanvas(image, m, m, image.width() + s, image.height() + s, background, 0, canvas))
+      return false;
+    AddLayerShadow(canvas, color, d, std::abs(d), r);
+    image.swapPixels(canvas);
+    return true;
+  }
+  // An opaque picture casts a rectangle's shadow, drawn straight onto the shadow background as
+  // the merge would leave it, with no alpha plane.
+  if (!EnlargedCanvas(image, m, m, image.width() + s, image.height() + s, background, 255, canvas))
     return false;
-  AddLayerShadow(canvas, ColorToRgb(p.shadowColor), d, std::abs(d), r);
+  const int w = canvas.width(), h = canvas.height();
+  const std::vector<std::uint8_t> cols = ShadowProfile(w, m, m + image.width(), r);
+  const std::vector<std::uint8_t> rows = ShadowProfile(h, m, m + image.height(), r);
+  for (int y = 0; y < h; ++y) {
+    const int sy = y - std::abs(d);
+    if (sy < 0 || rows[std::size_t(sy)] == 0) continue;
+    const bool pictureRow = y >= m && y < m + image.height();
+    std::uint8_t* px = canvas.row(y);
+    for (int x = std::max(0, d); x < std::min(w, w + d); ++x) {
+      if (pictureRow && x == m) x = m + image.width();
+      if (x >= std::min(w, w + d)) break;
+      const int a = ScaleAlpha(cols[std::size_t(x - d)], rows[std::size_t(sy)]);
+      if (a == 0) continue;
+      std::uint8_t* q = px + std::size_t(x) * 3;
+      if (a == 255) {
+        q[0] = color.r;
+        q[1] = color.g;
+        q[2] = color.b;
+      } else {
+        q[0] = BlendChannel(color.r, background.r, a);
+        q[1] = BlendChannel(color.g, background.g, a);
+        q[2] = BlendChannel(color.b, background.b, a);
+      }
+    }
+  }
   image.swapPixels(canvas);
   return true;
 }
@@ -165,10 +229,16 @@ bool ApplyBorderEffects(Image& image, const BorderParams& p) {
       return true;
     });
   }
-  for (const FrameParams* f : {&p.frame3, &p.frame2, &p.frame1}) {
-    if (!f->on || f->width <= 0) continue;
-    image.background = f->color;
-    ok &= Isolated([&] { return AddFrame(image, *f); });
+  std::vector<const FrameParams*> frames;
+  for (const FrameParams* f : {&p.frame3, &p.frame2, &p.frame1})
+    if (f->on && f->width > 0) frames.push_back(f);
+  if (!frames.empty()) {
+    image.background = frames.back()->color;
+    // One canvas for all frames; when it cannot be made, each frame alone, so that those that
+    // fit are still added.
+    if (frames.size() == 1 || !Isolated([&] { return AddFrames(image, frames); })) {
+      for (const FrameParams* f : frames) ok &= Isolated([&] { return AddFrames(image, {f}); });
+    }
   }
   if (p.shadow) {
     image.background = p.shadowBackground;

@@ -57,6 +57,27 @@ TEST(BorderEffects, DefaultsFrameAndShadowAPicture) {
   EXPECT_EQ(img.pixel(0, 140), kWhite);
 }
 
+// The shadow of an opaque picture is drawn without an alpha plane; one carrying an opaque plane
+// takes the general way. Both must end alike, for either sign of the depth.
+TEST(BorderEffects, OpaquePictureShadowWithOrWithoutAlphaPlane) {
+  for (int depth : {4, -4}) {
+    BorderParams p;
+    p.shadowDepth = depth;
+    p.shadowRadius = 2;
+    p.shadowColor = RgbToColor(20, 40, 200);
+    p.shadowBackground = RgbToColor(240, 230, 10);
+    Image plain = Filled(30, 20, kGrey);
+    Image withPlane = Filled(30, 20, kGrey, true);
+    ApplyBorderEffects(plain, p);
+    ApplyBorderEffects(withPlane, p);
+    ASSERT_EQ(plain.width(), withPlane.width());
+    ASSERT_FALSE(withPlane.hasAlpha());
+    for (int y = 0; y < plain.height(); ++y)
+      for (int x = 0; x < plain.width(); ++x)
+        ASSERT_EQ(plain.pixel(x, y), withPlane.pixel(x, y)) << depth << " at " << x << "," << y;
+  }
+}
+
 TEST(BorderEffects, SizesOfFramesAndShadow) {
   struct Case {
     bool f3, f2, f1;
@@ -100,6 +121,12 @@ TEST(BorderEffects, FrameOrderAndNegativeDepth) {
   EXPECT_EQ(img.pixel(3, 11), (Rgb{0, 255, 0}));
   EXPECT_EQ(img.pixel(5, 11), (Rgb{255, 0, 0}));
   EXPECT_EQ(img.pixel(6, 11), kGrey);
+  for (int i = 0; i < 6; ++i) {  // the same rings on all four sides
+    EXPECT_EQ(img.pixel(11, i), img.pixel(i, 11)) << i;
+    EXPECT_EQ(img.pixel(21 - i, 11), img.pixel(i, 11)) << i;
+    EXPECT_EQ(img.pixel(11, 21 - i), img.pixel(i, 11)) << i;
+    EXPECT_EQ(img.pixel(21 - i, 21 - i), img.pixel(i, 11)) << i;
+  }
 
   BorderParams s = Nothing();
   s.shadow = true;
@@ -198,15 +225,16 @@ TEST(BorderEffects, TransparencyEndsOnTheLastColourSet) {
   }
 }
 
-// A canvas beyond the size limits fails that frame alone; the shadow still runs.
+// A canvas beyond the size limits fails that frame alone; frame 3 and the shadow still run.
 TEST(BorderEffects, AFailingStepIsSkipped) {
   Image img = Filled(ImageLimits::kMaxSide - 100, 2, kGrey);
   BorderParams p = Nothing();
+  p.frame3 = {true, 10, clWhite};
   p.frame1 = {true, 1000, clWhite};
   p.shadow = true;
   EXPECT_FALSE(ApplyBorderEffects(img, p));
-  EXPECT_EQ(img.width(), ImageLimits::kMaxSide - 100 + 21);
-  EXPECT_EQ(img.height(), 23);
+  EXPECT_EQ(img.width(), ImageLimits::kMaxSide - 100 + 20 + 21);
+  EXPECT_EQ(img.height(), 2 + 20 + 21);
 }
 
 TEST(BorderEffects, SinglePixelIsLeftAlone) {
