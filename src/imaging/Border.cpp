@@ -82,7 +82,10 @@ void DrawInnerFrame(Image& image, const BorderParams& p) {
     auto band = [&](int x0, int x1, int y) {
       std::uint8_t* px = image.row(y) + std::size_t(x0) * 3;
       if (alpha) {
-        std::memset(image.alphaRow(y) + x0, a, std::size_t(x1 - x0));
+        // Scaled rather than replaced, so that a pixel already transparent stays so instead of
+        // showing whatever colour it stored.
+        std::uint8_t* pa = image.alphaRow(y);
+        for (int x = x0; x < x1; ++x) pa[x] = std::uint8_t(ScaleAlpha(pa[x], a));
         return;
       }
       for (int x = x0; x < x1; ++x, px += 3) {

@@ -32,7 +32,8 @@ struct BorderParams {
   Color shadowColor = clBlack;
 };
 
-// Draws the inner frame (lines, then the band tinted by the fill colour), frames 3, 2 and 1 (each
+// Draws the inner frame (opaque lines, then the band tinted by the fill colour; in a picture with
+// alpha the band's alpha is scaled, so what was transparent stays so), frames 3, 2 and 1 (each
 // enlarging the canvas by twice its width, picture centred), the drop shadow (canvas enlarged by
 // max(2|depth| + 5 radius, 1) each way, picture centred, shadow offset (depth, |depth|)), and
 // flattens what is transparent onto the colour set last: the shadow background after a shadow,

@@ -183,6 +183,17 @@ TEST(BorderEffects, InnerFrameOpacityZeroAndHundred) {
   EXPECT_EQ(none.pixel(0, 0), kGrey);
   EXPECT_EQ(none.pixel(5, 5), kWhite);  // the line
 
+  // In a picture with alpha the band's transparency is scaled: a transparent pixel stays so and
+  // ends as the fill colour, whatever colour it stored.
+  p.innerFillOpacity = 30;
+  Image holes = Filled(30, 30, kGrey, true);
+  holes.setPixel(1, 15, Rgb{255, 0, 0});
+  holes.alphaRow(15)[1] = 0;
+  ApplyBorderEffects(holes, p);
+  EXPECT_EQ(holes.pixel(1, 15), (Rgb{0, 255, 0}));
+  EXPECT_EQ(holes.pixel(2, 15), (Rgb{BlendChannel(kGrey.r, 0, 178), BlendChannel(kGrey.g, 255, 178),
+                                     BlendChannel(kGrey.b, 0, 178)}));
+
   p.innerFillOpacity = 100;
   Image full = Filled(30, 30, kGrey);
   ApplyBorderEffects(full, p);
