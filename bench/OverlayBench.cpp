@@ -50,7 +50,9 @@ void BM_CopyOnly(benchmark::State& state) {
 BENCHMARK(BM_CopyOnly)->Unit(benchmark::kMillisecond);
 
 // Frame 1 of 10 pixels and the shadow of radius 3, depth 3.
-void BM_BorderDefaults(benchmark::State& state) { Run(state, bv::BorderParams{}, false); }
+void BM_BorderDefaults(benchmark::State& state) {
+  Run(state, bv::BorderParams{}, false);
+}
 BENCHMARK(BM_BorderDefaults)->Unit(benchmark::kMillisecond);
 
 void BM_BorderEverything(benchmark::State& state) {
