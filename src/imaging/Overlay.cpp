@@ -9,12 +9,6 @@ namespace bv {
 
 namespace {
 
-// x * y / 255 for 0..255 values, rounded to nearest.
-inline int Mul255(int x, int y) {
-  const int t = x * y + 128;
-  return (t + (t >> 8)) >> 8;
-}
-
 // One box pass of radius b along a line, values outside the line counting as zero; the division
 // by 2b + 1 is a fixed-point multiply, rounded.
 void BoxPassLine(const std::uint8_t* src, std::uint8_t* dst, int count, int b) {
@@ -86,21 +80,6 @@ void BlurPlane(std::vector<std::uint8_t>& plane, int width, int height, int radi
   }
 }
 
-// A 1-D box-blurred profile of the run [from, to) of ones (255) in a line of `count` values.
-std::vector<std::uint8_t> BlurredRun(int count, int from, int to, int radius) {
-  std::vector<std::uint8_t> line(std::size_t(count), 0);
-  std::vector<std::uint8_t> tmp(std::size_t(count), 0);
-  std::fill(line.begin() + from, line.begin() + to, std::uint8_t(255));
-  int boxes[3];
-  ShadowBoxes(radius, boxes);
-  for (int b : boxes) {
-    if (b == 0) continue;
-    BoxPassLine(line.data(), tmp.data(), count, b);
-    line.swap(tmp);
-  }
-  return line;
-}
-
 // True, with the rectangle, when the layer's alpha is 255 inside one rectangle and 0 outside it:
 // the silhouette of an opaque picture on a transparent canvas, whose blur is separable.
 bool OpaqueRectangle(const Image& layer, int& x0, int& y0, int& x1, int& y1) {
@@ -139,7 +118,7 @@ bool OpaqueRectangle(const Image& layer, int& x0, int& y0, int& x1, int& y1) {
 inline void UnderPixel(std::uint8_t* p, std::uint8_t& a, Rgb color, int sa) {
   const int la = a;
   if (la == 255 || sa == 0) return;
-  const int below = Mul255(sa, 255 - la);  // the part of the shadow that shows
+  const int below = ScaleAlpha(sa, 255 - la);  // the part of the shadow that shows
   const int out = la + below;
   const int half = out / 2;
   p[0] = std::uint8_t((p[0] * la + color.r * below + half) / out);
@@ -149,6 +128,23 @@ inline void UnderPixel(std::uint8_t* p, std::uint8_t& a, Rgb color, int sa) {
 }
 
 }  // namespace
+
+std::vector<std::uint8_t> ShadowProfile(int count, int from, int to, int radius) {
+  count = std::max(count, 0);
+  from = std::clamp(from, 0, count);
+  to = std::clamp(to, from, count);
+  std::vector<std::uint8_t> line(std::size_t(count), 0);
+  std::vector<std::uint8_t> tmp(std::size_t(count), 0);
+  std::fill(line.begin() + from, line.begin() + to, std::uint8_t(255));
+  int boxes[3];
+  ShadowBoxes(radius, boxes);
+  for (int b : boxes) {
+    if (b == 0) continue;
+    BoxPassLine(line.data(), tmp.data(), count, b);
+    line.swap(tmp);
+  }
+  return line;
+}
 
 BoxPosition PlaceBox(int position, int imageWidth, int imageHeight, int boxWidth, int boxHeight,
                      int offsetX, int offsetY) {
@@ -216,8 +212,8 @@ void AddLayerShadow(Image& layer, Rgb color, int offsetX, int offsetY, int radiu
   int rx0 = 0, ry0 = 0, rx1 = 0, ry1 = 0;
   if (OpaqueRectangle(layer, rx0, ry0, rx1, ry1)) {
     // A rectangle's blur is the product of two blurred runs: two lines instead of a plane.
-    const std::vector<std::uint8_t> cols = BlurredRun(w, rx0, rx1, radius);
-    const std::vector<std::uint8_t> rows = BlurredRun(h, ry0, ry1, radius);
+    const std::vector<std::uint8_t> cols = ShadowProfile(w, rx0, rx1, radius);
+    const std::vector<std::uint8_t> rows = ShadowProfile(h, ry0, ry1, radius);
     for (int y = 0; y < h; ++y) {
       const int sy = y - offsetY;
       if (sy < 0 || sy >= h || rows[std::size_t(sy)] == 0) continue;
@@ -231,7 +227,8 @@ void AddLayerShadow(Image& layer, Rgb color, int offsetX, int offsetY, int radiu
         if (x >= w) break;
         const int sx = x - offsetX;
         if (sx < 0 || sx >= w) continue;
-        UnderPixel(p + std::size_t(x) * 3, a[x], color, Mul255(cols[std::size_t(sx)], rowCover));
+        UnderPixel(p + std::size_t(x) * 3, a[x], color,
+                   ScaleAlpha(cols[std::size_t(sx)], rowCover));
       }
     }
     return;
@@ -270,7 +267,7 @@ void BlendLayer(Image& image, const Image& layer, int x, int y, int opacity) {
     std::uint8_t* p = image.row(int(iy)) + std::size_t(left) * 3;
     std::uint8_t* ia = imageAlpha ? image.alphaRow(int(iy)) + left : nullptr;
     for (std::int64_t ix = left; ix < right; ++ix, lp += 3, p += 3) {
-      const int a = la ? Mul255(*la++, opacity) : opacity;
+      const int a = la ? ScaleAlpha(*la++, opacity) : opacity;
       if (!imageAlpha) {
         if (a == 0) continue;
         for (int c = 0; c < 3; ++c) p[c] = std::uint8_t((lp[c] * a + p[c] * (255 - a) + 127) / 255);
@@ -278,7 +275,7 @@ void BlendLayer(Image& image, const Image& layer, int x, int y, int opacity) {
       }
       // Merged into an image with its own alpha: the layer goes over it.
       const int ba = *ia;
-      const int below = Mul255(ba, 255 - a);
+      const int below = ScaleAlpha(ba, 255 - a);
       const int out = a + below;
       if (out > 0 && a > 0) {
         const int half = out / 2;

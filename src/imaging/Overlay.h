@@ -1,5 +1,8 @@
 #pragma once
 
+#include <cstdint>
+#include <vector>
+
 #include "imaging/Image.h"
 
 namespace bv {
@@ -31,6 +34,17 @@ void ClipLayer(Image& layer, int width, int height, bool round);
 // (alpha) blurred by `radius`, moved by (offsetX, offsetY), in `color` at full strength. The blur
 // is Gaussian-like and reaches floor(2.5 x radius) pixels out; shadow outside the layer is lost.
 void AddLayerShadow(Image& layer, Rgb color, int offsetX, int offsetY, int radius);
+
+// x * y / 255 for two 0..255 values, rounded: one coverage or alpha scaled by another.
+inline int ScaleAlpha(int x, int y) {
+  const int t = x * y + 128;
+  return (t + (t >> 8)) >> 8;
+}
+
+// The shadow coverage (0..255) along one line of `count` pixels of an opaque run [from, to),
+// blurred as AddLayerShadow blurs: a rectangle's shadow is the product (ScaleAlpha) of its column
+// and row profiles.
+std::vector<std::uint8_t> ShadowProfile(int count, int from, int to, int radius);
 
 // Blends a layer onto the image with its top-left corner at (x, y) and an overall opacity of
 // 0..255; parts outside the image are cut off and the image keeps its size. When the image has
