@@ -31,8 +31,9 @@ struct AdvancedOptionsHost {
   // its output would get (may be empty).
   std::function<QString()> selectedFilePath;
   std::function<QString(const QString& source)> outputPathFor;
-  // Opens the conversion preview modally at this node index (0 .. count - 1); the live record
-  // holds the dialog's values while it is open.
+  // Opens the conversion preview modally at this node index (0 .. count - 1), making the output
+  // format dialog first when it does not exist yet; the live record holds the dialog's values
+  // while the preview is open and gets its own back afterwards.
   std::function<void(int startIndex)> openConversionPreview;
   // Opens the adjustments preview modally with the thirteen adjustment values of the dialog's
   // controls; the values it leaves go back into the controls.

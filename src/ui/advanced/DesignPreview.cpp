@@ -143,6 +143,7 @@ TBorderPreview::TBorderPreview(QWidget* parent) : QWidget(parent) {
 
 void TBorderPreview::setImage(const QImage& image) {
   image_ = image;
+  shown_ = QImage();
   updateGeometry();
   update();
 }
@@ -153,12 +154,20 @@ QSize TBorderPreview::sizeHint() const {
 
 void TBorderPreview::paintEvent(QPaintEvent*) {
   if (image_.isNull()) return;
+  // Wide frames make pictures of thousands of pixels: they are scaled down once per size, not
+  // on every repaint.
+  QSize fitted = image_.size();
+  if (fitted.width() > width() || fitted.height() > height())
+    fitted.scale(size(), Qt::KeepAspectRatio);
+  const qreal ratio = devicePixelRatioF();
+  const QSize pixels = (QSizeF(fitted) * ratio).toSize().boundedTo(image_.size());
+  if (shown_.size() != pixels)
+    shown_ = pixels == image_.size()
+                 ? image_
+                 : image_.scaled(pixels, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
   QPainter p(this);
-  QSize shown = image_.size();
-  if (shown.width() > width() || shown.height() > height())
-    shown.scale(size(), Qt::KeepAspectRatio);
   p.setRenderHint(QPainter::SmoothPixmapTransform);
-  p.drawImage(QRect(QPoint((width() - shown.width()) / 2, 0), shown), image_);
+  p.drawImage(QRect(QPoint((width() - fitted.width()) / 2, 0), fitted), shown_);
 }
 
 }  // namespace bv

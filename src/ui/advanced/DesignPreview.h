@@ -82,6 +82,7 @@ class TBorderPreview : public QWidget {
 
  private:
   QImage image_;
+  QImage shown_;  // image_ fitted to the area, made again when the area's size changes
 };
 
 }  // namespace bv

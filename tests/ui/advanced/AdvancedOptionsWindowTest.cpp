@@ -166,6 +166,12 @@ class AdvancedOptionsWindowTest : public QObject {
     w.show();  // every showing reloads the controls from the record
     QVERIFY(!Find<QCheckBox>(w, "ChkResize")->isChecked());
     QCOMPARE(Find<QPlainTextEdit>(w, "TextMemo")->toPlainText(), QString());
+    // Esc from a control discards as Cancel does.
+    Find<QCheckBox>(w, "ChkDPI")->setChecked(true);
+    QTest::keyClick(Find<QPlainTextEdit>(w, "TextMemo"), Qt::Key_Escape);
+    QVERIFY(!w.isVisible());
+    QVERIFY(SameRecord(live, before));
+    w.show();
 
     Find<QCheckBox>(w, "ChkResize")->setChecked(true);
     Find<QRadioButton>(w, "RadioInPercentage")->setChecked(true);
