@@ -173,7 +173,7 @@ class Image {
   // Drops the alpha plane; colour values stay as stored.
   void removeAlpha();
   // Blends onto a background colour with the integer formula
-  // c := b + (((c - b) * (a * 1024)) >> 18), then drops the alpha plane.
+  // c := b + (((c - b) * (a * 1024)) >> 18) (opaque pixels kept), then drops the alpha plane.
   void blendAlphaOnto(Color background);
   // True when some pixel is not fully opaque.
   bool alphaUsed() const;
@@ -191,9 +191,11 @@ class Image {
   std::vector<std::uint8_t> alpha_;
 };
 
-// The integer blend of one channel value c with alpha a onto background b.
+// The integer blend of one channel value c with alpha a onto background b. The formula scales
+// the difference by a/256, so a fully opaque pixel is kept as it is rather than moved one level
+// toward the background.
 constexpr std::uint8_t BlendChannel(int c, int b, int a) {
-  return std::uint8_t(b + (((c - b) * (a * 1024)) >> 18));
+  return a >= 255 ? std::uint8_t(c) : std::uint8_t(b + (((c - b) * (a * 1024)) >> 18));
 }
 
 }  // namespace bv
