@@ -180,6 +180,10 @@ class Image {
 
   // Swaps pixel storage with another image (used when an operation builds a new buffer).
   void swapPixels(Image& other);
+  // Keeps only the w x h rectangle at (x, y), moving rows within the existing buffers, so it
+  // needs no memory and cannot fail. False, with the image unchanged, when the rectangle is
+  // empty or not inside the image.
+  bool cropInPlace(int x, int y, int w, int h);
 
   IOParams params;
   Color background = clWhite;
