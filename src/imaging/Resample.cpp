@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "imaging/ResampleKernels.h"
+#include "imaging/ResampleRows.h"
 
 namespace bv {
 
@@ -16,11 +17,6 @@ namespace {
 using resample::AxisPlan;
 using resample::kWeightBits;
 using resample::kWeightOne;
-
-// Filtered values of the fixed-point path travel between the passes as 16-bit integers scaled by
-// 64 (0..255 becomes 0..16320), leaving room for the overshoot of negative lobes and keeping six
-// bits of fraction.
-constexpr int kMidBits = 6;
 
 // sRGB decoding to linear light (0..1) and encoding back through a table fine enough that the
 // round trip of every 8-bit value is exact.
@@ -89,56 +85,13 @@ std::uint8_t ClampByte(std::int32_t v) {
   return std::uint8_t(std::clamp(v, 0, 255));
 }
 
-// One output row of the vertical pass of the fixed-point path: out[i] = sum_k w[k] * rows[k][i],
-// scaled to the intermediate form, for `lanes` values. Worked in chunks small enough to keep the
-// accumulators in the first-level cache; the inner loops are element-wise arithmetic the
-// compiler vectorises.
-void VerticalPassFixed(const std::uint8_t* const* rows, const std::int16_t* w, int taps,
-                       std::size_t lanes, std::int16_t* out) {
-  constexpr int kShift = kWeightBits - kMidBits;
-  constexpr std::size_t kChunk = 1024;
-  alignas(64) std::int32_t acc[kChunk];
-  for (std::size_t x0 = 0; x0 < lanes; x0 += kChunk) {
-    const std::size_t n = std::min(kChunk, lanes - x0);
-    for (std::size_t i = 0; i < n; ++i) acc[i] = 1 << (kShift - 1);
-    for (int k = 0; k < taps; ++k) {
-      const std::int32_t wk = w[k];
-      if (wk == 0) continue;
-      const std::uint8_t* r = rows[k] + x0;
-      for (std::size_t i = 0; i < n; ++i) acc[i] += wk * std::int32_t(r[i]);
-    }
-    for (std::size_t i = 0; i < n; ++i)
-      out[x0 + i] = std::int16_t(std::clamp(acc[i] >> kShift, -32768, 32767));
-  }
-}
-
-// One output row of the horizontal pass of the fixed-point path, three channels, finished to
-// bytes with the overshoot clamped.
-void HorizontalPassFixed(const std::int16_t* mid, const AxisPlan& h, std::uint8_t* out) {
-  constexpr int kShift = kWeightBits + kMidBits;
-  const int taps = h.taps;
-  for (int x = 0; x < h.dstSize; ++x, out += 3) {
-    const std::int16_t* w = h.weights.data() + std::size_t(x) * std::size_t(taps);
-    const std::int16_t* p = mid + std::size_t(h.start[std::size_t(x)]) * 3;
-    std::int32_t r = 1 << (kShift - 1), g = r, b = r;
-    for (int k = 0; k < taps; ++k, p += 3) {
-      r += std::int32_t(w[k]) * p[0];
-      g += std::int32_t(w[k]) * p[1];
-      b += std::int32_t(w[k]) * p[2];
-    }
-    out[0] = ClampByte(r >> kShift);
-    out[1] = ClampByte(g >> kShift);
-    out[2] = ClampByte(b >> kShift);
-  }
-}
-
 // The hot path: opaque colour in gamma-encoded values. Vertical pass first, straight from the
 // source rows (no copy of the source, no intermediate image), then the horizontal pass on the one
 // row that results.
 void ResampleFixed(const Image& src, Image& dst, const AxisPlan& h, const AxisPlan& v) {
   const std::size_t lanes = src.rowBytes();
   // The horizontal windows may reach past the row when the row is shorter than the kernel.
-  std::vector<std::int16_t> mid((std::size_t(src.width()) + std::size_t(h.taps) + 2) * 3, 0);
+  std::vector<std::int16_t> mid((std::size_t(src.width()) + std::size_t(h.taps4) + 3) * 3, 0);
   std::vector<std::uint8_t> zeroRow(lanes, 0);
   std::vector<const std::uint8_t*> rows(std::size_t(v.taps), nullptr);
   for (int y = 0; y < dst.height(); ++y) {
@@ -147,9 +100,9 @@ void ResampleFixed(const Image& src, Image& dst, const AxisPlan& h, const AxisPl
       const int sy = start + k;
       rows[std::size_t(k)] = sy < src.height() ? src.row(sy) : zeroRow.data();
     }
-    VerticalPassFixed(rows.data(), v.weights.data() + std::size_t(y) * std::size_t(v.taps), v.taps,
-                      lanes, mid.data());
-    HorizontalPassFixed(mid.data(), h, dst.row(y));
+    resample::VerticalRow(rows.data(), v.weights.data() + std::size_t(y) * std::size_t(v.taps),
+                          v.taps, lanes, mid.data());
+    resample::HorizontalRow3(mid.data(), h, dst.row(y));
   }
 }
 
@@ -292,28 +245,59 @@ class FloatResampler {
 
 }  // namespace
 
+namespace {
+
+// Resamples into a fresh buffer `out`; the identity of both axes is left to the caller.
+void ResampleInto(const Image& image, Image& out, const AxisPlan& h, const AxisPlan& v,
+                  ResampleFilter filter) {
+  const resample::KernelInfo& kernel = resample::KernelFor(filter);
+  if (kernel.kind == resample::KernelKind::Index) {
+    ResampleByIndex(image, out, h, v);
+    return;
+  }
+  // An alpha plane that is opaque throughout needs no premultiplying; the output's stays opaque
+  // as allocated.
+  const bool alpha = image.hasAlpha() && image.alphaUsed();
+  if (alpha || kernel.linearLight)
+    FloatResampler(image, out, h, v, alpha, kernel.linearLight).run();
+  else
+    ResampleFixed(image, out, h, v);
+}
+
+}  // namespace
+
 bool Resample(Image& image, int width, int height, ResampleFilter filter) {
   if (image.isEmpty() || !ValidSize(width, height)) return false;
   try {
     const auto h = resample::CachedAxisPlan(image.width(), width, filter);
     const auto v = resample::CachedAxisPlan(image.height(), height, filter);
     if (h->identity && v->identity) return true;
-
     Image out;
     if (!out.allocate(width, height, image.hasAlpha())) return false;
-    const resample::KernelInfo& kernel = resample::KernelFor(filter);
-    if (kernel.kind == resample::KernelKind::Index) {
-      ResampleByIndex(image, out, *h, *v);
-    } else {
-      // An alpha plane that is opaque throughout needs no premultiplying; the output's stays
-      // opaque as allocated.
-      const bool alpha = image.hasAlpha() && image.alphaUsed();
-      if (alpha || kernel.linearLight)
-        FloatResampler(image, out, *h, *v, alpha, kernel.linearLight).run();
-      else
-        ResampleFixed(image, out, *h, *v);
-    }
+    ResampleInto(image, out, *h, *v, filter);
     image.swapPixels(out);
+    return true;
+  } catch (const std::bad_alloc&) {
+    return false;
+  }
+}
+
+bool ResampleTo(const Image& source, Image& target, int width, int height, ResampleFilter filter) {
+  if (source.isEmpty() || !ValidSize(width, height)) return false;
+  try {
+    const auto h = resample::CachedAxisPlan(source.width(), width, filter);
+    const auto v = resample::CachedAxisPlan(source.height(), height, filter);
+    Image out;
+    if (!out.allocate(width, height, source.hasAlpha())) return false;
+    if (h->identity && v->identity) {
+      for (int y = 0; y < height; ++y) {
+        std::memcpy(out.row(y), source.row(y), source.rowBytes());
+        if (source.hasAlpha()) std::memcpy(out.alphaRow(y), source.alphaRow(y), std::size_t(width));
+      }
+    } else {
+      ResampleInto(source, out, *h, *v, filter);
+    }
+    target.swapPixels(out);
     return true;
   } catch (const std::bad_alloc&) {
     return false;

@@ -136,6 +136,7 @@ std::shared_ptr<const AxisPlan> MakeAxisPlan(int srcSize, int dstSize, ResampleF
   const KernelInfo& kernel = KernelFor(filter);
   if (kernel.kind == KernelKind::Index) {
     MakeIndexPlan(*plan, kernel.support > 0);
+    plan->identity = srcSize == dstSize;
   } else {
     const int n = srcSize, m = dstSize;
     const double scale = double(n) / double(m);
@@ -214,9 +215,12 @@ std::shared_ptr<const AxisPlan> MakeAxisPlan(int srcSize, int dstSize, ResampleF
       if (identity && (s.first != i || scratch[s.offset] != kWeightOne)) identity = false;
     }
     plan->identity = identity;
-    return plan;
   }
-  plan->identity = srcSize == dstSize;
+  plan->taps4 = (plan->taps + 3) / 4 * 4;
+  plan->weights4.assign(std::size_t(dstSize) * std::size_t(plan->taps4), 0);
+  for (std::size_t i = 0; i < std::size_t(dstSize); ++i)
+    std::copy_n(plan->weights.begin() + std::ptrdiff_t(i * std::size_t(plan->taps)), plan->taps,
+                plan->weights4.begin() + std::ptrdiff_t(i * std::size_t(plan->taps4)));
   return plan;
 }
 

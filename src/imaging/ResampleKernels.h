@@ -49,6 +49,10 @@ struct AxisPlan {
   int taps = 0;
   std::vector<std::int32_t> start;
   std::vector<std::int16_t> weights;
+  // The same weights with the taps padded with zeros to a multiple of four, for loops that take
+  // four taps at a time.
+  int taps4 = 0;
+  std::vector<std::int16_t> weights4;
   // Output i is exactly source pixel i.
   bool identity = false;
 };

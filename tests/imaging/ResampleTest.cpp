@@ -8,6 +8,7 @@
 
 #include "TestSupport.h"
 #include "imaging/Resample.h"
+#include "imaging/ResampleRows.h"
 
 using namespace bv;
 
@@ -287,4 +288,34 @@ TEST(Resample, EveryFilterIsADistinctKernel) {
       results.push_back(img);
     }
   }
+}
+
+// The vectorised row loops must give the same bytes as the plain ones, at window edges, odd tap
+// counts and row ends included.
+TEST(Resample, EveryInstructionSetGivesTheSameBytes) {
+  using resample::RowCode;
+  const Image source = Noise(203, 77, false);
+  struct Case {
+    int w, h;
+    ResampleFilter f;
+  } cases[] = {
+      {61, 23, ResampleFilter::Lanczos3},  {517, 190, ResampleFilter::Lanczos3},
+      {100, 40, ResampleFilter::Bicubic},  {7, 3, ResampleFilter::Mitchell},
+      {203, 77, ResampleFilter::BSpline},  {1, 1, ResampleFilter::Triangle},
+      {405, 153, ResampleFilter::Hermite}, {33, 200, ResampleFilter::Bilinear},
+  };
+  const RowCode best = resample::BestRowCode();
+  for (const Case& k : cases) {
+    ASSERT_TRUE(resample::UseRowCode(RowCode::Plain));
+    Image reference;
+    ASSERT_TRUE(ResampleTo(source, reference, k.w, k.h, k.f));
+    for (RowCode code : {RowCode::Sse2, RowCode::Avx2}) {
+      if (!resample::UseRowCode(code)) continue;
+      Image img;
+      ASSERT_TRUE(ResampleTo(source, img, k.w, k.h, k.f));
+      EXPECT_TRUE(SamePixels(img, reference))
+          << "code " << int(code) << " " << Name(k.f) << " " << k.w << "x" << k.h;
+    }
+  }
+  resample::UseRowCode(best);
 }
