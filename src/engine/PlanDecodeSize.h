@@ -22,9 +22,9 @@ struct DecodePlan {
 // Plans the decode of an upright width x height image. A reduced decode is allowed only when the
 // first step that changes the size is the resize and no step before it needs every pixel (a crop
 // does; so does sharpening or blurring; a flip or turn does not, a quarter turn only exchanges the
-// sides). The decoded size then stays at least twice the size the resampler makes, so that the
-// resampler still does the final filtering; the pixel-replicating filters ("<None>", "Nearest")
-// always get the full image.
+// sides). The decoded image then stays larger than the size the resampler makes (a half-size
+// decode by a quarter, the deeper ones twice), so that the resampler still does the final
+// filtering; the pixel-replicating filters ("<None>", "Nearest") always get the full image.
 DecodePlan PlanDecodeSize(const TOptionsInfo& options, int width, int height);
 
 // True when width x height is what a reduced decode (1/2, 1/4, 1/8, sides rounded up) of a

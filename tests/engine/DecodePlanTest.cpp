@@ -31,7 +31,19 @@ TEST(PlanDecodeSize, OnlyWhenTheResizeComesFirstAndNothingNeedsEveryPixel) {
     std::function<void(TOptionsInfo&)> set;
     int minW, minH;
   } rows[] = {
-      {"a resize to 400 x 300 keeps twice that", [](TOptionsInfo&) {}, 800, 600},
+      {"a quarter or eighth size keeps twice the resampled size", [](TOptionsInfo&) {}, 800, 600},
+      {"a half size needs to keep a quarter more",
+       [](TOptionsInfo& o) {
+         o.resizeWidth = 1600;
+         o.resizeHeight = 1200;
+       },
+       2000, 1500},
+      {"... and no less",
+       [](TOptionsInfo& o) {
+         o.resizeWidth = 1601;
+         o.resizeHeight = 1201;
+       },
+       0, 0},
       {"no resize: full size", [](TOptionsInfo& o) { o.UseResize = false; }, 0, 0},
       {"an enlargement: full size", [](TOptionsInfo& o) { o.resizeWidth = o.resizeHeight = 3000; },
        0, 0},
