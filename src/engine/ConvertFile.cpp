@@ -61,10 +61,9 @@ bool LoadJpegForConversion(Image& work, const std::string& path, const ConvertSe
     } else if (settings.useAdvancedOptions) {
       file.plan = PlanDecodeSize(settings.options, width, height);
       if (file.plan.reduces()) {
-        // The decoder measures the stored image, which lies turned for orientations 5 to 8.
-        const bool turned = file.orientation >= 5;
-        opt.minWidth = turned ? file.plan.minHeight : file.plan.minWidth;
-        opt.minHeight = turned ? file.plan.minWidth : file.plan.minHeight;
+        // Both measured on the upright picture, as the loader measures its minimum.
+        opt.minWidth = file.plan.minWidth;
+        opt.minHeight = file.plan.minHeight;
       }
     }
   }

@@ -127,7 +127,17 @@ TEST(PlanDecodeSize, ReducedDecodeGivesTheFullDecodesResult) {
       s.useAdvancedOptions = true;
       s.options = ResizeTo(173, 101);
       set(s.options);
-      ASSERT_TRUE(PlanDecodeSize(s.options, W, H).reduces());
+      // The plan's minimum, measured upright, gives a reduced picture no smaller than it.
+      const DecodePlan plan = PlanDecodeSize(s.options, W, H);
+      ASSERT_TRUE(plan.reduces());
+      LoadOptions opt;
+      opt.minWidth = plan.minWidth;
+      opt.minHeight = plan.minHeight;
+      Image decoded;
+      ASSERT_TRUE(LoadImage(in, decoded, opt));
+      EXPECT_LT(decoded.width(), W);
+      EXPECT_GE(decoded.width(), plan.minWidth);
+      EXPECT_GE(decoded.height(), plan.minHeight);
 
       Image reducedWork, fullWork;
       std::vector<std::uint8_t> reduced, full;
