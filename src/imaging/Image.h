@@ -110,6 +110,10 @@ struct IOParams {
   int samplesPerPixel = 3;
   double dpiX = 96;
   double dpiY = 96;
+  // The picture's full size in the file, turned like the pixels: larger than the pixels when a
+  // JPEG was decoded at reduced size.
+  int fileWidth = 0;
+  int fileHeight = 0;
   JpegParams jpeg;
   BmpParams bmp;
   GifParams gif;
@@ -180,6 +184,10 @@ class Image {
 
   // Swaps pixel storage with another image (used when an operation builds a new buffer).
   void swapPixels(Image& other);
+  // Keeps only the w x h rectangle at (x, y), moving rows within the existing buffers, so it
+  // needs no memory and cannot fail. False, with the image unchanged, when the rectangle is
+  // empty or not inside the image.
+  bool cropInPlace(int x, int y, int w, int h);
 
   IOParams params;
   Color background = clWhite;
