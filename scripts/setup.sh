@@ -11,6 +11,8 @@ PACKAGES=(
   libgtest-dev libgmock-dev libbenchmark-dev
   fonts-urw-base35 fonts-dejavu-core fonts-liberation
   xvfb xauth
+  # Real camera files for the text-variable tests (Exif of several makers, corrupt blocks).
+  fotoxx-common golang-github-rwcarlsen-goexif-dev
 )
 
 missing=()

@@ -3,6 +3,7 @@
 #include <string>
 
 #include "cli/Commands.h"
+#include "engine/TextVariables.h"
 #include "imaging/ImageIO.h"
 
 namespace bv::cli {
@@ -20,11 +21,22 @@ QString DpiText(double dpi) {
 
 }  // namespace
 
-// Prints one line per file: format, size, DPI, alpha and the Exif orientation.
+// Prints one line per file: format, size, DPI, alpha and the Exif orientation. With --text, the
+// stamp text of the file follows, one line each, so users check the variables before a long run.
 int CmdInfo(const QStringList& args) {
   QStringList files;
-  for (const QString& a : args) {
-    if (a.startsWith(QLatin1String("--"))) return UsageError(QStringLiteral("unknown option '%1'").arg(a));
+  QString text;
+  bool withText = false;
+  for (int i = 0; i < args.size(); ++i) {
+    const QString& a = args[i];
+    if (a == QLatin1String("--text")) {
+      if (i + 1 >= args.size()) return UsageError(QStringLiteral("--text needs a TEMPLATE"));
+      text = args[++i];
+      withText = true;
+      continue;
+    }
+    if (a.startsWith(QLatin1String("--")))
+      return UsageError(QStringLiteral("unknown option '%1'").arg(a));
     files << a;
   }
   if (files.isEmpty()) return UsageError(QStringLiteral("info needs at least one FILE"));
@@ -53,6 +65,16 @@ int CmdInfo(const QStringList& args) {
                 FileTypeName(img.params.fileType), img.width(), img.height(),
                 qPrintable(DpiText(img.params.dpiX)), qPrintable(DpiText(img.params.dpiY)),
                 img.hasAlpha() ? "yes" : "no", img.params.meta.orientation);
+    if (!withText) continue;
+    // The file itself stands in for the output file of the file-name variables.
+    const QString path = QFileInfo(f).absoluteFilePath();
+    const QString expanded = ExpandTextVariables(text, img, path, path);
+    if (expanded.trimmed().isEmpty()) {
+      std::printf("  text is blank: nothing is drawn\n");
+      continue;
+    }
+    for (const QString& line : SplitTextLines(expanded))
+      std::printf("  text: %s\n", line.toUtf8().constData());
   }
   return status;
 }

@@ -16,7 +16,10 @@ const char* kUsage =
     "                       [--jobs N] [--report FILE.csv|FILE.json] [--quiet] PATH...\n"
     "  brisvane-cli options defaults -o FILE.ccf | show FILE.ccf | from-text FILE.txt -o FILE.ccf\n"
     "  brisvane-cli settings show FILE.db | defaults -o FILE.db\n"
-    "  brisvane-cli info FILE...\n"
+    "  brisvane-cli info [--text TEMPLATE] FILE...\n"
+    "      --text prints TEMPLATE with its variables, such as ($H1) or ($J), expanded for each\n"
+    "      FILE as the text stamp would show them; the FILE itself stands for the output file,\n"
+    "      and ($A) x ($B) is its size as loaded, before any option changes it.\n"
     "  brisvane-cli --help | --version\n";
 
 // Drops the platform's note about a missing runtime folder, which the offscreen platform

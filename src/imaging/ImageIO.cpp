@@ -214,7 +214,7 @@ bool LoadImageFromMemory(const std::uint8_t* data, std::size_t size, Image& img,
     // The carried Exif block now describes upright pixels; meta.orientation keeps the file's value.
     SetExifOrientation(img.params.meta.exif, 1);
   }
-  ApplyAlphaRules(img);
+  if (!opt.keepAlpha) ApplyAlphaRules(img);
   return true;
 }
 

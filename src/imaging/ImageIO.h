@@ -12,6 +12,9 @@ namespace bv {
 struct LoadOptions {
   // Turn JPEG and TIFF images upright by their orientation tag.
   bool autoOrient = true;
+  // Keep the alpha plane whatever the format (the watermark); otherwise TGA and BMP alpha is
+  // dropped and WMF alpha blended onto white, as for a source image.
+  bool keepAlpha = false;
   // When both are > 0, a JPEG may be decoded at 1/2, 1/4 or 1/8 size as long as the result
   // stays at least (minWidth x minHeight), both measured on the picture as loaded (upright when
   // autoOrient turns it); params.fileWidth and fileHeight keep the file's full size.

@@ -37,13 +37,24 @@ constexpr std::size_t kMaxTextLength = 1024;
 constexpr std::size_t kMaxExifBlock = 65533 - 6;
 
 void CollectTags(const Exiv2::ExifData& data, ExifTags& tags) {
-  tags.values.clear();
+  tags.clear();
   for (const Exiv2::Exifdatum& d : data) {
     const Exiv2::TypeId type = d.typeId();
+    // Each element of the camera-settings array is a datum tagged with its position; one may span
+    // several elements.
+    if (d.groupName() == "CanonCs")
+      tags.canonSettingsCount = std::max(tags.canonSettingsCount, int(d.tag()) + int(d.count()));
     // Opaque blobs (maker notes, thumbnails) are of no use as text.
     if ((type == Exiv2::undefined || type == Exiv2::unsignedByte) && d.size() > 256) continue;
     ExifValue v;
-    v.text = d.toString();
+    const auto* ascii = dynamic_cast<const Exiv2::AsciiValue*>(&d.value());
+    if (ascii) {
+      // As stored: the library's text form stops at the first NUL; only trailing NULs go.
+      v.text = ascii->value_;
+      while (!v.text.empty() && v.text.back() == '\0') v.text.pop_back();
+    } else {
+      v.text = d.toString();
+    }
     if (v.text.size() > kMaxTextLength) v.text.resize(kMaxTextLength);
     try {
       v.printed = d.print(&data);
@@ -225,7 +236,7 @@ int ExifTags::isoSpeed() const {
 }
 
 bool ReadExifTags(const std::string& path, ExifTags& tags) {
-  tags.values.clear();
+  tags.clear();
   std::lock_guard<std::mutex> lock(ExivMutex());
   try {
     InitExiv();
@@ -234,7 +245,7 @@ bool ReadExifTags(const std::string& path, ExifTags& tags) {
     CollectTags(exif, tags);
     return !tags.empty();
   } catch (...) {
-    tags.values.clear();
+    tags.clear();
     return false;
   }
 }
@@ -259,7 +270,7 @@ bool ReadExifTexts(const std::string& path, const std::vector<std::string>& keys
 }
 
 bool ReadExifTags(const std::vector<std::uint8_t>& block, ExifTags& tags) {
-  tags.values.clear();
+  tags.clear();
   if (block.size() < 8) return false;
   std::lock_guard<std::mutex> lock(ExivMutex());
   try {
@@ -269,7 +280,7 @@ bool ReadExifTags(const std::vector<std::uint8_t>& block, ExifTags& tags) {
     CollectTags(exif, tags);
     return !tags.empty();
   } catch (...) {
-    tags.values.clear();
+    tags.clear();
     return false;
   }
 }

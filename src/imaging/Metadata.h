@@ -15,8 +15,9 @@
 
 namespace bv {
 
-// One Exif tag: its value as stored (rationals as "n/d"), its readable form, and its numeric
-// components (rationals divided out; empty for text).
+// One Exif tag: its value as stored (rationals as "n/d"; texts without their trailing NULs but
+// with any NUL inside them), its readable form, and its numeric components (rationals divided
+// out; empty for text).
 struct ExifValue {
   std::string text;
   std::string printed;
@@ -27,8 +28,12 @@ struct ExifValue {
 // "Exif.Photo.DateTimeOriginal", "Exif.CanonCs.ISOSpeed", ...), maker-note tags included.
 struct ExifTags {
   std::map<std::string, ExifValue> values;
+  // The number of 16-bit elements of tag 0x0001 (camera settings) of a Canon maker note, whose
+  // elements the library names Exif.CanonCs.* by their position; 0 when there is none.
+  int canonSettingsCount = 0;
 
   bool empty() const { return values.empty(); }
+  void clear() { *this = ExifTags{}; }
   bool has(const std::string& key) const { return values.count(key) != 0; }
   // The stored text, or "" when absent.
   std::string text(const std::string& key) const;

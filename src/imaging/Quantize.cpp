@@ -1,8 +1,8 @@
 #include "imaging/Quantize.h"
 
 #include <algorithm>
-#include <cmath>
 #include <array>
+#include <cmath>
 #include <cstring>
 #include <limits>
 #include <memory>
@@ -160,8 +160,9 @@ class NearestSearch {
   explicit NearestSearch(const Palette& pal) : pal_(pal) {
     order_.resize(pal.colors.size());
     for (std::size_t i = 0; i < order_.size(); ++i) order_[i] = int(i);
-    std::stable_sort(order_.begin(), order_.end(),
-                     [&](int a, int b) { return pal.colors[std::size_t(a)].r < pal.colors[std::size_t(b)].r; });
+    std::stable_sort(order_.begin(), order_.end(), [&](int a, int b) {
+      return pal.colors[std::size_t(a)].r < pal.colors[std::size_t(b)].r;
+    });
     reds_.resize(order_.size());
     for (std::size_t i = 0; i < order_.size(); ++i) reds_[i] = pal.colors[std::size_t(order_[i])].r;
   }
@@ -184,7 +185,8 @@ class NearestSearch {
     };
     std::size_t up = start;
     std::size_t down = start;
-    bool goUp = up < n, goDown = down > 0;
+    bool goUp = up < n;
+    bool goDown = down > 0;
     while (goUp || goDown) {
       if (goUp) {
         const int dr = reds_[up] - r;
@@ -299,7 +301,9 @@ Palette BuildPalette(const Image& img, int maxColors) {
   return MedianCut(img, maxColors);
 }
 
-Palette BlackWhitePalette() { return Palette{{Rgb{0, 0, 0}, Rgb{255, 255, 255}}}; }
+Palette BlackWhitePalette() {
+  return Palette{{Rgb{0, 0, 0}, Rgb{255, 255, 255}}};
+}
 
 void MapToPalette(const Image& img, const Palette& palette, std::vector<std::uint8_t>& indices,
                   bool dither) {
@@ -328,6 +332,21 @@ void MapToBlackWhite(const Image& img, std::vector<std::uint8_t>& indices) {
 void QuantizeImage(Image& img, int maxColors, bool dither) {
   if (img.isEmpty()) return;
   const Palette pal = BuildPalette(img, maxColors);
+  if (!dither) {
+    // Each pixel is replaced by its nearest palette colour in place: no index plane, and every
+    // allocation is made before the first pixel changes.
+    NearestCache cache(pal, std::int64_t(img.width()) * img.height());
+    for (int y = 0; y < img.height(); ++y) {
+      std::uint8_t* p = img.row(y);
+      for (int x = 0; x < img.width(); ++x, p += 3) {
+        const Rgb& c = pal.colors[std::size_t(cache.find(p[0], p[1], p[2]))];
+        p[0] = c.r;
+        p[1] = c.g;
+        p[2] = c.b;
+      }
+    }
+    return;
+  }
   std::vector<std::uint16_t> idx;
   MapPixels(img, pal, idx, dither);
   const int w = img.width();

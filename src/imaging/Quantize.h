@@ -28,7 +28,8 @@ void MapToPalette(const Image& img, const Palette& palette, std::vector<std::uin
 // Black and white by a luminance threshold: index 1 (white) when the luminance is >= 128.
 void MapToBlackWhite(const Image& img, std::vector<std::uint8_t>& indices);
 
-// Reduces the image in place to at most maxColors colours (1..4096); alpha is left alone.
+// Reduces the image in place to at most maxColors colours (1..4096); alpha is left alone. Its
+// memory is taken before the first pixel changes, so std::bad_alloc leaves the image as it was.
 void QuantizeImage(Image& img, int maxColors, bool dither = false);
 
 // Index of the palette colour nearest to c (squared RGB distance; the first of equals).

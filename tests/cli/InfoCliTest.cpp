@@ -40,5 +40,26 @@ TEST(InfoCli, OneLinePerFileAndErrorsNameTheFile) {
   EXPECT_EQ(test::RunCli({"info"}), 2);
 }
 
+// --text prints the stamp text of each file below its line, a line per text line; the file itself
+// stands for the output file.
+TEST(InfoCli, TextExpandsTheVariablesOfEachFile) {
+  QTemporaryDir dir;
+  Image img = test::MakeGradient(40, 30);
+  img.params.meta.comment = "first\nsecond";
+  const QString jpg = dir.filePath(QStringLiteral("shot.jpg"));
+  ASSERT_TRUE(SaveImage(img, OutputFormat::JPEG, jpg.toStdString()));
+
+  QString out;
+  EXPECT_EQ(test::RunCli({"info", "--text", "($c1) ($A)x($B) ($SN)\r\n($I)", jpg}, &out), 0);
+  EXPECT_EQ(out.split(QLatin1Char('\n')).mid(1),
+            QStringList({"  text: shot.jpg 40x30 ($SN)", "  text: first", "  text: second", ""}))
+      << out.toStdString();
+
+  EXPECT_EQ(test::RunCli({"info", "--text", " ($E) ", jpg}, &out), 0);
+  EXPECT_TRUE(out.endsWith(QStringLiteral("\n  text is blank: nothing is drawn\n")))
+      << out.toStdString();
+  EXPECT_EQ(test::RunCli({"info", jpg, "--text"}), 2);
+}
+
 }  // namespace
 }  // namespace bv

@@ -1,9 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdlib>
+#include <string>
 
 #include "CodecTestHelpers.h"
 #include "TestSupport.h"
+#include "imaging/ImageIO.h"
 #include "imaging/Quantize.h"
 
 using namespace bv;
@@ -93,4 +96,39 @@ TEST(Quantize, LargeImageMappingMatchesDirectSearch) {
     for (int x = 0; x < img.width(); x += 89)
       ASSERT_EQ(idx[std::size_t(y) * 1500 + std::size_t(x)],
                 NearestPaletteIndex(pal, img.pixel(x, y)));
+}
+
+// On camera photographs the median cut must do no worse than a widely used quantiser without
+// dithering; its errors on the same fixtures are the bar (see fixtures/photos/README.md).
+TEST(Quantize, PhotosNoWorseThanReferenceQuantiser) {
+  struct Row {
+    const char* file;
+    int colors;
+    double rmse, mae;
+  };
+  const Row rows[] = {
+      {"seeding-256.png", 16, 8.639, 6.346},
+      {"seeding-256.png", 256, 2.948, 2.185},
+      {"sunset-256.png", 16, 10.259, 7.496},
+      {"sunset-256.png", 256, 2.941, 2.065},
+  };
+  for (const Row& row : rows) {
+    Image photo;
+    std::string err;
+    ASSERT_TRUE(LoadImage(std::string(BRISVANE_FIXTURES) + "/photos/" + row.file, photo, {}, &err))
+        << err;
+    Image q = photo;
+    QuantizeImage(q, row.colors);
+    EXPECT_LE(test::CountColors(q), std::size_t(row.colors));
+    double sq = 0, abs = 0;
+    for (int y = 0; y < photo.height(); ++y)
+      for (std::size_t i = 0; i < photo.rowBytes(); ++i) {
+        const double d = double(photo.row(y)[i]) - q.row(y)[i];
+        sq += d * d;
+        abs += std::abs(d);
+      }
+    const double n = double(photo.rowBytes()) * photo.height();
+    EXPECT_LE(std::sqrt(sq / n), row.rmse) << row.file << " " << row.colors;
+    EXPECT_LE(abs / n, row.mae) << row.file << " " << row.colors;
+  }
 }
