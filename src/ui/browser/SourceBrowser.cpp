@@ -373,7 +373,9 @@ bool TSourceBrowser::eventFilter(QObject* watched, QEvent* event) {
   if (onView && event->type() == QEvent::KeyPress) {
     auto* key = static_cast<QKeyEvent*>(event);
     // Keys an open name editor did not take are not the list's.
-    if (QApplication::focusWidget() != watched) return false;
+    QWidget* focus = QApplication::focusWidget();
+    if (focus && focus != watched && static_cast<QWidget*>(watched)->isAncestorOf(focus))
+      return false;
     switch (key->key()) {
       case Qt::Key_W: OpenWindowsExplorer1Click(); return true;
       case Qt::Key_Return:
