@@ -8,6 +8,11 @@
 #include <cstring>
 #include <vector>
 
+#if defined(Q_OS_LINUX)
+#include <sys/resource.h>
+#include <unistd.h>
+#endif
+
 #include "imaging/Thumbnail.h"
 
 namespace bv {
@@ -38,6 +43,20 @@ struct TThumbnailLoader::Shared {
 };
 
 namespace {
+
+// Decoding yields to the window: the workers run at a lower priority than the UI thread, so
+// painting and input stay smooth even while every core decodes.
+void LowerThisThreadsPriority() {
+  static thread_local bool lowered = false;
+  if (lowered) return;
+  lowered = true;
+#if defined(Q_OS_LINUX)
+  // Linux gives SCHED_OTHER threads no priority levels, only a nice value per thread.
+  setpriority(PRIO_PROCESS, static_cast<id_t>(gettid()), 5);
+#else
+  QThread::currentThread()->setPriority(QThread::LowPriority);
+#endif
+}
 
 QImage ToQImage(const Image& img) {
   QImage out(img.width(), img.height(), QImage::Format_RGB888);
@@ -116,6 +135,7 @@ void TThumbnailLoader::startWorkers() {
          std::size_t(shared->workers) < shared->stack.size()) {
     ++shared->workers;
     pool_.start([this, shared] {
+      LowerThisThreadsPriority();
       for (;;) {
         Shared::Request request;
         {
