@@ -74,12 +74,15 @@ TPropertiesBox::TPropertiesBox(const QStringList& paths, QWidget* parent) : QDia
     addRow(QStringLiteral("Size of files:"), SizeText(total));
   }
   setMinimumWidth(fontMetrics().averageCharWidth() * 48);
+  layout->setSizeConstraint(QLayout::SetMinimumSize);
+  adjustSize();
 }
 
 QLabel* TPropertiesBox::addRow(const QString& caption, const QString& text) {
   auto* label = new QLabel(text, form_);
   label->setTextInteractionFlags(Qt::TextSelectableByMouse);
-  label->setWordWrap(true);
+  // Paths may be long; the other values are short.
+  label->setWordWrap(caption == QLatin1String("Location:") || caption == QLatin1String("Name:"));
   static_cast<QFormLayout*>(form_->layout())->addRow(caption, label);
   return label;
 }

@@ -337,7 +337,7 @@ void TSourceBrowser::setViewStyle(ViewStyle style) {
     iconView_->setMovement(QListView::Static);
     iconView_->setSpacing(0);
     iconView_->setIconSize(TThumbnailDelegate::Box());
-    iconView_->setGridSize(TThumbnailDelegate::CellSize(iconView_->fontMetrics()));
+    adjustThumbnailGrid();
     iconView_->setItemDelegate(thumbnailDelegate_);
     // Equal cells, and sizing never asks for a picture: only painted items are loaded.
     iconView_->setUniformItemSizes(true);
@@ -349,6 +349,20 @@ void TSourceBrowser::setViewStyle(ViewStyle style) {
                      QItemSelectionModel::Select | QItemSelectionModel::Rows);
   if (current.isValid()) activeView()->scrollTo(current);
   if (hadFocus) activeView()->setFocus();
+}
+
+// Thumbnail cells share the row's width out evenly, so no strip of the list stays empty.
+void TSourceBrowser::adjustThumbnailGrid() {
+  if (style_ != ViewStyle::Thumbnail) return;
+  const QSize cell = TThumbnailDelegate::CellSize(iconView_->fontMetrics());
+  // The list lays out as if its scroll bar were there already, and wraps a row whose cells fill
+  // it exactly: leave it that room and a pixel.
+  int width = iconView_->viewport()->width() - 1;
+  if (!iconView_->verticalScrollBar()->isVisible())
+    width -= iconView_->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, iconView_);
+  const int perRow = std::max(1, width / cell.width());
+  const QSize grid(std::max(cell.width(), width / perRow), cell.height());
+  if (iconView_->gridSize() != grid) iconView_->setGridSize(grid);
 }
 
 // The selection stays visible in its own colours while the list does not have the focus.
@@ -404,7 +418,10 @@ bool TSourceBrowser::eventFilter(QObject* watched, QEvent* event) {
         break;
       default: break;
     }
-  } else if (onViewport && event->type() == QEvent::MouseButtonRelease) {
+  } else if (watched == iconView_->viewport() && event->type() == QEvent::Resize) {
+    adjustThumbnailGrid();
+  }
+  if (onViewport && event->type() == QEvent::MouseButtonRelease) {
     if (static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton) ShellListClick();
   }
   return QWidget::eventFilter(watched, event);

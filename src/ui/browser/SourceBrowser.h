@@ -90,6 +90,7 @@ class TSourceBrowser : public QWidget {
   int focusedRow() const;
   QList<int> selectedRows() const;
   void keepSelectionVisible();
+  void adjustThumbnailGrid();
   void deleteSelection();
 
   // Handlers of the panel's controls.

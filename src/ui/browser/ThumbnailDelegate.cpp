@@ -3,7 +3,6 @@
 #include <QApplication>
 #include <QPainter>
 #include <QPixmap>
-#include <QTextLayout>
 #include <algorithm>
 
 #include "ui/browser/FolderModel.h"
@@ -12,21 +11,24 @@ namespace bv {
 
 namespace {
 
-// A name on at most two lines: broken at a space where it can, anywhere else when it must; what
-// does not fit the second line is cut from its middle, so the extension stays in view.
+// A name on at most two lines. The first line ends where the name fits, preferably after a
+// space, "_" or "-" or before the extension's "."; what does not fit the second line is cut from
+// its middle, so the extension stays in view.
 QStringList NameLines(const QString& text, const QFont& font, int width) {
   const QFontMetrics fm(font);
   if (fm.horizontalAdvance(text) <= width) return {text};
-  QTextLayout layout(text, font);
-  QTextOption option;
-  option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
-  layout.setTextOption(option);
-  layout.beginLayout();
-  QTextLine first = layout.createLine();
-  first.setLineWidth(width);
-  const int taken = std::max(1, first.textLength());
-  layout.endLayout();
-  return {text.left(taken).trimmed(), fm.elidedText(text.mid(taken), Qt::ElideMiddle, width)};
+  qsizetype fit = text.size() - 1;
+  while (fit > 1 && fm.horizontalAdvance(text.left(fit)) > width) --fit;
+  qsizetype cut = fit;
+  for (qsizetype p = fit; p > fit / 3; --p) {
+    const QChar before = text.at(p - 1);
+    if (before == QLatin1Char(' ') || before == QLatin1Char('_') || before == QLatin1Char('-') ||
+        text.at(p) == QLatin1Char('.')) {
+      cut = p;
+      break;
+    }
+  }
+  return {text.left(cut), fm.elidedText(text.mid(cut).trimmed(), Qt::ElideMiddle, width)};
 }
 
 }  // namespace
