@@ -110,6 +110,10 @@ struct IOParams {
   int samplesPerPixel = 3;
   double dpiX = 96;
   double dpiY = 96;
+  // The picture's full size in the file, turned like the pixels: larger than the pixels when a
+  // JPEG was decoded at reduced size.
+  int fileWidth = 0;
+  int fileHeight = 0;
   JpegParams jpeg;
   BmpParams bmp;
   GifParams gif;

@@ -12,8 +12,9 @@ namespace bv {
 struct LoadOptions {
   // Turn JPEG and TIFF images upright by their orientation tag.
   bool autoOrient = true;
-  // When > 1, a JPEG may be decoded at 1/2, 1/4 or 1/8 size as long as the result stays at
-  // least (minWidth x minHeight); the reported size stays the file's real one.
+  // When both are > 0, a JPEG may be decoded at 1/2, 1/4 or 1/8 size as long as the result
+  // stays at least (minWidth x minHeight), both measured on the picture as loaded (upright when
+  // autoOrient turns it); params.fileWidth and fileHeight keep the file's full size.
   int minWidth = 0;
   int minHeight = 0;
 };
