@@ -18,6 +18,7 @@
 #include "imaging/ImageIO.h"
 #include "ui/browser/FileTypeFilter.h"
 #include "ui/browser/FolderModel.h"
+#include "ui/browser/PropertiesBox.h"
 #include "ui/browser/SourceBrowser.h"
 
 using bv::TSourceBrowser;
@@ -315,6 +316,29 @@ class SourceBrowserTest : public QObject {
                     ->data(model->index(int(names.indexOf("broken.jpg")), 0),
                            bv::TFolderModel::ThumbnailFailedRole)
                     .toBool());
+
+    // Another folder: what was cached or queued for this one is dropped.
+    auto* loader = static_cast<bv::TFolderModel*>(model)->thumbnails();
+    QVERIFY(QDir(dir.path()).mkdir("empty"));
+    Open(b, dir.filePath("empty"));
+    QCOMPARE(loader->pendingCount(), 0);
+    QVERIFY(!loader->hasFailed(QDir::cleanPath(dir.filePath("broken.jpg"))));
+  }
+
+  void propertiesDescribeTheSelection() {
+    QTemporaryDir dir;
+    Picture(dir.filePath("p.png"), 40, 30, bv::OutputFormat::PNG);
+    Touch(dir.filePath("t.jpg"), QByteArray(3000, 'x'));
+    bv::TPropertiesBox one({QDir::cleanPath(dir.filePath("p.png"))});
+    QCOMPARE(one.rowText(QStringLiteral("Name:")), QStringLiteral("p.png"));
+    QTRY_COMPARE(one.rowText(QStringLiteral("Image size:")), QStringLiteral("40 x 30 (PNG)"));
+    bv::TPropertiesBox bad({QDir::cleanPath(dir.filePath("t.jpg"))});
+    QCOMPARE(bad.rowText(QStringLiteral("Size:")), QStringLiteral("3 KB (3,000 bytes)"));
+    QTRY_COMPARE(bad.rowText(QStringLiteral("Image size:")),
+                 QStringLiteral("not a readable picture"));
+    bv::TPropertiesBox both({QDir::cleanPath(dir.path()), QDir::cleanPath(dir.filePath("t.jpg"))});
+    QCOMPARE(both.rowText(QStringLiteral("Selected:")), QStringLiteral("1 Folders, 1 Files"));
+    QCOMPARE(both.rowText(QStringLiteral("Size of files:")), QStringLiteral("3 KB (3,000 bytes)"));
   }
 };
 
