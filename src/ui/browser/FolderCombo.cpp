@@ -137,6 +137,11 @@ bool TFolderCombo::eventFilter(QObject* watched, QEvent* event) {
           auto* completer = new QCompleter(completionModel_, this);
           completer->setCaseSensitivity(Qt::CaseInsensitive);
           setCompleter(completer);
+          // Enter on a completion goes to the completer's list, not to the edit: take the
+          // completed path from there (once the edit holds it).
+          connect(
+              completer, qOverload<const QString&>(&QCompleter::activated), this,
+              [this] { commitTypedText(); }, Qt::QueuedConnection);
         }
         lineEdit()->setText(QDir::toNativeSeparators(folder_));
         QTimer::singleShot(0, lineEdit(), &QLineEdit::selectAll);

@@ -4,6 +4,7 @@
 #include <QDir>
 #include <QFile>
 #include <QLabel>
+#include <QLineEdit>
 #include <QListView>
 #include <QMenu>
 #include <QMimeData>
@@ -171,6 +172,39 @@ class SourceBrowserTest : public QObject {
     QCOMPARE(b.focusedPath(), QDir::cleanPath(dir.filePath("f45")));
     auto* view = b.findChild<QTreeView*>(QStringLiteral("ShellList"));
     QVERIFY(view->viewport()->rect().contains(view->visualRect(view->currentIndex())));
+  }
+
+  // The folder combo takes a typed path: a folder opens, a file opens its folder with it
+  // selected, a missing one is reported and nothing changes.
+  void typedPathsOpenFolders() {
+    QTemporaryDir dir;
+    QVERIFY(QDir(dir.path()).mkdir("deep"));
+    Touch(dir.filePath("deep/one.jpg"));
+    TSourceBrowser b;
+    b.show();
+    Open(b, dir.path());
+    auto* edit = b.findChild<QComboBox*>(QStringLiteral("JamShellCombo"))->lineEdit();
+    auto type = [&](const QString& text) {
+      edit->setFocus();
+      edit->selectAll();
+      QTest::keyClicks(edit, text);
+      QTest::keyClick(edit, Qt::Key_Return);
+    };
+    QSignalSpy listed(&b, &TSourceBrowser::listed);
+    type(QStringLiteral("deep"));  // relative to the folder on show
+    QVERIFY(listed.wait(5000));
+    QCOMPARE(b.currentFolder(), QDir::cleanPath(dir.filePath("deep")));
+
+    Open(b, dir.path());
+    type(dir.filePath("deep/one.jpg"));
+    QVERIFY(listed.wait(5000));
+    QCOMPARE(b.currentFolder(), QDir::cleanPath(dir.filePath("deep")));
+    QTRY_COMPARE(b.selectedPaths(), QStringList{QDir::cleanPath(dir.filePath("deep/one.jpg"))});
+
+    BoxCloser boxes;
+    type(dir.filePath("nowhere"));
+    QTRY_COMPARE(boxes.closed, 1);
+    QCOMPARE(b.currentFolder(), QDir::cleanPath(dir.filePath("deep")));
   }
 
   void doubleClickOpensFoldersAndViewsFiles() {
