@@ -64,7 +64,10 @@ TFolderCombo::TFolderCombo(QWidget* parent) : QComboBox(parent) {
   setMinimumContentsLength(8);
   setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
   setItemDelegate(new IndentDelegate(this));
+  // Keys and focus reach the combo when it has the focus, and the edit when it has; the combo
+  // hands keys on to the edit without any filter seeing them, so both are watched.
   lineEdit()->installEventFilter(this);
+  installEventFilter(this);
   // Rebuilding the list inside the combo's own activation is not safe: take the choice later.
   connect(
       this, &QComboBox::activated, this,
@@ -127,7 +130,7 @@ QString TFolderCombo::displayText() const {
 }
 
 bool TFolderCombo::eventFilter(QObject* watched, QEvent* event) {
-  if (watched == lineEdit()) {
+  if (watched == lineEdit() || watched == this) {
     switch (event->type()) {
       case QEvent::FocusIn:
         if (!completionModel_) {

@@ -183,12 +183,13 @@ class SourceBrowserTest : public QObject {
     TSourceBrowser b;
     b.show();
     Open(b, dir.path());
-    auto* edit = b.findChild<QComboBox*>(QStringLiteral("JamShellCombo"))->lineEdit();
+    // Typed as a keyboard does: the keys go to the combo, which has the focus.
+    auto* combo = b.findChild<QComboBox*>(QStringLiteral("JamShellCombo"));
     auto type = [&](const QString& text) {
-      edit->setFocus();
-      edit->selectAll();
-      QTest::keyClicks(edit, text);
-      QTest::keyClick(edit, Qt::Key_Return);
+      combo->setFocus();
+      combo->lineEdit()->selectAll();
+      QTest::keyClicks(combo, text);
+      QTest::keyClick(combo, Qt::Key_Return);
     };
     QSignalSpy listed(&b, &TSourceBrowser::listed);
     type(QStringLiteral("deep"));  // relative to the folder on show
