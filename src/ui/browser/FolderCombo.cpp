@@ -131,8 +131,14 @@ QString TFolderCombo::displayText() const {
 
 bool TFolderCombo::eventFilter(QObject* watched, QEvent* event) {
   if (watched == lineEdit() || watched == this) {
+    // A completion list or the drop-down opening or closing moves the focus only for show:
+    // the edit keeps what is being typed.
+    if ((event->type() == QEvent::FocusIn || event->type() == QEvent::FocusOut) &&
+        static_cast<QFocusEvent*>(event)->reason() == Qt::PopupFocusReason)
+      return QComboBox::eventFilter(watched, event);
     switch (event->type()) {
       case QEvent::FocusIn:
+        if (lineEdit()->text() == QDir::toNativeSeparators(folder_)) break;
         if (!completionModel_) {
           completionModel_ = new QFileSystemModel(this);
           completionModel_->setFilter(QDir::AllDirs | QDir::NoDotAndDotDot | QDir::Drives);
@@ -149,9 +155,7 @@ bool TFolderCombo::eventFilter(QObject* watched, QEvent* event) {
         lineEdit()->setText(QDir::toNativeSeparators(folder_));
         QTimer::singleShot(0, lineEdit(), &QLineEdit::selectAll);
         break;
-      case QEvent::FocusOut:
-        if (!view()->isVisible()) lineEdit()->setText(displayText());
-        break;
+      case QEvent::FocusOut: lineEdit()->setText(displayText()); break;
       case QEvent::KeyPress: {
         const int key = static_cast<QKeyEvent*>(event)->key();
         if (key == Qt::Key_Return || key == Qt::Key_Enter) {
