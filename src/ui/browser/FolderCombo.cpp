@@ -68,6 +68,11 @@ TFolderCombo::TFolderCombo(QWidget* parent) : QComboBox(parent) {
   // hands keys on to the edit without any filter seeing them, so both are watched.
   lineEdit()->installEventFilter(this);
   installEventFilter(this);
+  // Enter reaches the edit by several roads (from the combo, from a completion list), but it
+  // always ends in the edit's returnPressed: the typed path is taken there, in place of the
+  // combo's own matching of the text against its items.
+  disconnect(lineEdit(), SIGNAL(returnPressed()), this, nullptr);
+  connect(lineEdit(), &QLineEdit::returnPressed, this, &TFolderCombo::commitTypedText);
   // Rebuilding the list inside the combo's own activation is not safe: take the choice later.
   connect(
       this, &QComboBox::activated, this,
@@ -146,11 +151,6 @@ bool TFolderCombo::eventFilter(QObject* watched, QEvent* event) {
           auto* completer = new QCompleter(completionModel_, this);
           completer->setCaseSensitivity(Qt::CaseInsensitive);
           setCompleter(completer);
-          // Enter on a completion goes to the completer's list, not to the edit: take the
-          // completed path from there (once the edit holds it).
-          connect(
-              completer, qOverload<const QString&>(&QCompleter::activated), this,
-              [this] { commitTypedText(); }, Qt::QueuedConnection);
         }
         lineEdit()->setText(QDir::toNativeSeparators(folder_));
         QTimer::singleShot(0, lineEdit(), &QLineEdit::selectAll);
@@ -158,11 +158,6 @@ bool TFolderCombo::eventFilter(QObject* watched, QEvent* event) {
       case QEvent::FocusOut: lineEdit()->setText(displayText()); break;
       case QEvent::KeyPress: {
         const int key = static_cast<QKeyEvent*>(event)->key();
-        if (key == Qt::Key_Return || key == Qt::Key_Enter) {
-          if (completer() && completer()->popup() && completer()->popup()->isVisible()) break;
-          commitTypedText();
-          return true;
-        }
         if (key == Qt::Key_Escape) {
           lineEdit()->setText(QDir::toNativeSeparators(folder_));
           lineEdit()->selectAll();

@@ -1,5 +1,7 @@
+#include <QAbstractItemView>
 #include <QAction>
 #include <QComboBox>
+#include <QCompleter>
 #include <QDesktopServices>
 #include <QDir>
 #include <QFile>
@@ -201,6 +203,20 @@ class SourceBrowserTest : public QObject {
     QVERIFY(listed.wait(5000));
     QCOMPARE(b.currentFolder(), QDir::cleanPath(dir.filePath("deep")));
     QTRY_COMPARE(b.selectedPaths(), QStringList{QDir::cleanPath(dir.filePath("deep/one.jpg"))});
+
+    // Enter while the completion list is open (nothing picked in it) takes the typed folder;
+    // so does Enter on a folder picked in the list.
+    for (bool pick : {false, true}) {
+      Open(b, dir.path());
+      combo->setFocus();
+      combo->lineEdit()->selectAll();
+      QTest::keyClicks(combo, dir.filePath(pick ? "de" : "deep"));
+      QTRY_VERIFY(combo->completer()->popup()->isVisible());
+      if (pick) QTest::keyClick(combo->completer()->popup(), Qt::Key_Down);
+      QTest::keyClick(combo->completer()->popup(), Qt::Key_Return);
+      QVERIFY(listed.wait(5000));
+      QCOMPARE(b.currentFolder(), QDir::cleanPath(dir.filePath("deep")));
+    }
 
     BoxCloser boxes;
     type(dir.filePath("nowhere"));
