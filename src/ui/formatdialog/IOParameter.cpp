@@ -127,6 +127,8 @@ TIOParameter::TIOParameter(TIOParas& record, QWidget* parent) : QDialog(parent),
   setObjectName(QStringLiteral("TIOParameter"));
 
   tabs_ = new QTabWidget(this);
+  // Only one tab ever shows; hidden tabs must not make the bar offer scroll arrows.
+  tabs_->setUsesScrollButtons(false);
   tabs_->addTab(BuildJpegTab(), QStringLiteral("JPEG"));
   tabs_->addTab(BuildBmpTab(), QStringLiteral("BMP"));
   tabs_->addTab(BuildGifTab(), QStringLiteral("GIF"));
