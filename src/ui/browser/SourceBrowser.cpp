@@ -30,6 +30,7 @@
 #include "ui/browser/FolderModel.h"
 #include "ui/browser/PropertiesBox.h"
 #include "ui/browser/ThumbnailDelegate.h"
+#include "ui/browser/Trash.h"
 
 namespace bv {
 
@@ -550,7 +551,7 @@ void TSourceBrowser::deleteSelection() {
   QApplication::setOverrideCursor(Qt::WaitCursor);
   QStringList failed;
   for (const QString& p : paths) {
-    if (!QFile::moveToTrash(p)) failed << QDir::toNativeSeparators(p);
+    if (!MoveToTrash(p)) failed << QDir::toNativeSeparators(p);
   }
   QApplication::restoreOverrideCursor();
   emit busyChanged(false);

@@ -9,7 +9,9 @@
 #include <QLineEdit>
 #include <QListView>
 #include <QMenu>
+#include <QMessageBox>
 #include <QMimeData>
+#include <QPushButton>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -23,6 +25,7 @@
 #include "ui/browser/FolderModel.h"
 #include "ui/browser/PropertiesBox.h"
 #include "ui/browser/SourceBrowser.h"
+#include "ui/browser/Trash.h"
 
 using bv::TSourceBrowser;
 
@@ -60,17 +63,22 @@ QStringList Names(const QStringList& paths) {
   return names;
 }
 
-// Closes the message boxes a test provokes, as a user pressing their default button would.
+// Answers the message boxes a test provokes: with their default button (as Enter would), or by
+// closing them (as Esc would).
 struct BoxCloser {
   QTimer timer;
   int closed = 0;
-  BoxCloser() {
+  explicit BoxCloser(bool accept = false) {
     timer.setInterval(20);
-    QObject::connect(&timer, &QTimer::timeout, [this] {
-      if (QWidget* w = QApplication::activeModalWidget()) {
+    QObject::connect(&timer, &QTimer::timeout, [this, accept] {
+      QWidget* w = QApplication::activeModalWidget();
+      if (!w) return;
+      auto* box = qobject_cast<QMessageBox*>(w);
+      if (accept && box && box->defaultButton())
+        box->defaultButton()->click();
+      else
         w->close();
-        ++closed;
-      }
+      ++closed;
     });
     timer.start();
   }
@@ -332,6 +340,59 @@ class SourceBrowserTest : public QObject {
     QVERIFY(QFile::exists(dir.filePath("z.jpg")));
     QVERIFY(!QFile::exists(dir.filePath("a.jpg")));
     QCOMPARE(Names(b.listedPaths()), QStringList({"b.jpg", "z.jpg"}));
+  }
+
+  // Delete asks, then moves the selection to the trash (never deleting for good) while the page
+  // is told to wait; the list follows.
+  void deleteMovesToTheTrash() {
+    QTemporaryDir dir, home;
+    // A fresh account: the data folder that holds the trash does not exist yet.
+    const QDir data(home.filePath("share"));
+    qputenv("XDG_DATA_HOME", data.path().toUtf8());
+    Touch(dir.filePath("keep.jpg"));
+    Touch(dir.filePath("gone.jpg"), "precious");
+    TSourceBrowser b;
+    b.show();
+    Open(b, dir.path());
+    b.selectItem(0);  // gone.jpg
+    QSignalSpy busy(&b, &TSourceBrowser::busyChanged);
+    QSignalSpy listed(&b, &TSourceBrowser::listed);
+    auto* view = b.findChild<QTreeView*>(QStringLiteral("ShellList"));
+    {
+      BoxCloser no;  // Esc on the question: nothing happens
+      QTest::keyClick(view, Qt::Key_Delete);
+      QCOMPARE(no.closed, 1);
+    }
+    QVERIFY(QFile::exists(dir.filePath("gone.jpg")));
+    QCOMPARE(busy.count(), 0);
+    {
+      BoxCloser yes(true);
+      QTest::keyClick(view, Qt::Key_Delete);
+      QCOMPARE(yes.closed, 1);
+    }
+    QVERIFY(!QFile::exists(dir.filePath("gone.jpg")));
+    QCOMPARE(busy.count(), 2);
+    QCOMPARE(busy.at(0).at(0).toBool(), true);
+    QCOMPARE(busy.at(1).at(0).toBool(), false);
+    QFile trashed(data.filePath("Trash/files/gone.jpg"));
+    QVERIFY(trashed.open(QIODevice::ReadOnly));
+    QCOMPARE(trashed.readAll(), QByteArray("precious"));
+    QVERIFY(QFile::exists(data.filePath("Trash/info/gone.jpg.trashinfo")));
+    QVERIFY(listed.wait(5000));
+    QCOMPARE(Names(b.listedPaths()), QStringList{"keep.jpg"});
+    QVERIFY(!bv::MoveToTrash(dir.filePath("missing.jpg")));
+
+    // No trash can be made where the data folder should be: the file stays where it is, rather
+    // than going to some stray folder.
+    Touch(home.filePath("blocker"));
+    qputenv("XDG_DATA_HOME", home.filePath("blocker/share").toUtf8());
+    const QString before = QDir::currentPath();
+    QVERIFY(QDir::setCurrent(home.path()));
+    const bool moved = bv::MoveToTrash(dir.filePath("keep.jpg"));
+    QDir::setCurrent(before);
+    if (!moved) QVERIFY(QFile::exists(dir.filePath("keep.jpg")));
+    QVERIFY(!QFile::exists(home.filePath("files/keep.jpg")));
+    qunsetenv("XDG_DATA_HOME");
   }
 
   // Thumbnails of painted items arrive from the workers, fitted into the box; a file that
