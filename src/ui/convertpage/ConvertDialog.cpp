@@ -122,18 +122,32 @@ TConvertDialog::TConvertDialog(const TInputList& list, const RunConfig& config, 
   listView_->setEditTriggers(QAbstractItemView::NoEditTriggers);
   listView_->setWordWrap(false);
   listView_->setTextElideMode(Qt::ElideMiddle);
+  listView_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   listView_->setAlternatingRowColors(true);
   listView_->verticalHeader()->hide();
   // Fixed row heights and column widths: appending rows never measures their contents.
   listView_->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
   listView_->verticalHeader()->setDefaultSectionSize(fontMetrics().height() + 6);
   QHeaderView* h = listView_->horizontalHeader();
-  h->setSectionResizeMode(QHeaderView::Interactive);
   h->setHighlightSections(false);
+  h->setStretchLastSection(false);
+  // The two paths share the width left by the others, which fit their headers and sizes like
+  // "-99,999KB"; no column is ever measured from its rows.
+  const QFontMetrics fm = h->fontMetrics();
+  const int sample = fm.horizontalAdvance(QStringLiteral("-99,999KB")) + 16;
+  for (int c = 0; c < 8; ++c) {
+    const int header = fm.horizontalAdvance(TConvertRowsModel::Headers().at(c)) + 24;
+    if (c == 1 || c == 2) {
+      h->setSectionResizeMode(c, QHeaderView::Stretch);
+    } else {
+      h->setSectionResizeMode(c, QHeaderView::Interactive);
+      const int cells = c == 0   ? fm.horizontalAdvance(QStringLiteral("99999")) + 16
+                        : c == 3 ? fm.horizontalAdvance(OutcomeText(Outcome::UnknownFormat)) + 16
+                                 : sample;
+      h->resizeSection(c, std::max(header, cells));
+    }
+  }
   const int em = fontMetrics().averageCharWidth();
-  const int widths[] = {6, 30, 30, 13, 9, 9, 8, 9};
-  for (int c = 0; c < 8; ++c) h->resizeSection(c, widths[c] * em + 12);
-  h->setStretchLastSection(true);
   heading->setBuddy(listView_);
 
   pBar_ = new QProgressBar(this);

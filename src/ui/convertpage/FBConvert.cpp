@@ -12,6 +12,8 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QSpinBox>
 #include <QSplitter>
 #include <QToolButton>
@@ -105,7 +107,20 @@ void TFBConvert::BuildControls() {
   rightSplitter_ = new QSplitter(Qt::Vertical, this);
   rightSplitter_->setChildrenCollapsible(false);
   rightSplitter_->addWidget(panel_);
-  rightSplitter_->addWidget(settingsPanel());
+  // On a small screen the settings scroll rather than push the window off the screen.
+  // They keep their natural width; on a low screen they scroll rather than push the window off it.
+  settingsScroll_ = new QScrollArea(this);
+  settingsScroll_->setObjectName(QStringLiteral("SettingsScroll"));
+  settingsScroll_->setFrameShape(QFrame::NoFrame);
+  settingsScroll_->setWidgetResizable(true);
+  settingsScroll_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  settingsScroll_->setWidget(settingsPanel());
+  settingsScroll_->viewport()->setAutoFillBackground(false);
+  settingsScroll_->widget()->setAutoFillBackground(false);
+  settingsScroll_->setMinimumWidth(settingsScroll_->widget()->minimumSizeHint().width() +
+                                   settingsScroll_->verticalScrollBar()->sizeHint().width());
+  settingsScroll_->setMinimumHeight(settingsScroll_->widget()->sizeHint().height() / 2);
+  rightSplitter_->addWidget(settingsScroll_);
   rightSplitter_->setStretchFactor(0, 1);
   rightSplitter_->setStretchFactor(1, 0);
 
@@ -369,6 +384,16 @@ void TFBConvert::CollectPageSettings(TResizerSettings& s) const {
   s.CaseNo = caseList_->currentIndex();
   s.AskBeforeOverwrite = bntAsk_->isChecked();
   s.KeepOriginalDate = chkKeepDataTime_->isChecked();
+}
+
+void TFBConvert::showEvent(QShowEvent* event) {
+  QWidget::showEvent(event);
+  if (laidOut_) return;
+  laidOut_ = true;
+  // The settings start at their natural height; the Input List takes the rest.
+  const int natural = settingsScroll_->widget()->sizeHint().height();
+  const int total = rightSplitter_->height();
+  if (total > natural) rightSplitter_->setSizes({total - natural, natural});
 }
 
 std::array<QString, 3> TFBConvert::fileInfoTexts() const {

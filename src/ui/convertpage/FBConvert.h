@@ -14,6 +14,7 @@ class QCheckBox;
 class QComboBox;
 class QLabel;
 class QLineEdit;
+class QScrollArea;
 class QPushButton;
 class QSpinBox;
 class QSplitter;
@@ -72,6 +73,9 @@ class TFBConvert : public QWidget {
   // A run has ended and its window closed.
   void runFinished();
 
+ protected:
+  void showEvent(QShowEvent* event) override;
+
  private:
   struct Slot {
     QString path;
@@ -98,6 +102,8 @@ class TFBConvert : public QWidget {
 
   QSplitter* splitter_ = nullptr;
   QSplitter* rightSplitter_ = nullptr;
+  QScrollArea* settingsScroll_ = nullptr;
+  bool laidOut_ = false;
   TSourceBrowser* browser_ = nullptr;
   TInputListPanel* panel_ = nullptr;
   QPointer<TIOParameter> ioParameter_;
