@@ -98,6 +98,7 @@ bool TProgressDialog::Run(const QString& label, const std::function<void(IProgre
   progress_ = &progress;
   cancel_->setEnabled(true);
   label_->setText(label);
+  gauge_->setRange(0, 100);
   gauge_->setValue(0);
 
   QEventLoop loop;
@@ -107,7 +108,10 @@ bool TProgressDialog::Run(const QString& label, const std::function<void(IProgre
   QTimer poll;
   auto refresh = [&] {
     label_->setText(progress.label());
-    gauge_->setValue(std::clamp(progress.percent(), 0, 100));
+    // One big folder reports no share until it is done: the gauge then shows that work goes on.
+    const int percent = std::clamp(progress.percent(), 0, 100);
+    gauge_->setRange(0, percent > 0 ? 100 : 0);
+    gauge_->setValue(percent);
     if (!isVisible() && clock.elapsed() >= showDelayMs_) show();
   };
   connect(&poll, &QTimer::timeout, this, refresh);
