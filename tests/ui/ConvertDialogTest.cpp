@@ -78,7 +78,8 @@ class ConvertDialogTest : public QObject {
   }
 
   void runListsRowsAndTotalsWithTheLocaleGroupingThenWaitsForDone() {
-    QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
+    // Whatever decimal separator the program uses, sizes keep the user's digit grouping.
+    QLocale::setDefault(QLocale::c());
     // 1,158,000 bytes in, 464,000 out: 1,131KB to 454KB, 40 %, 678KB saved.
     TInputList list = MakeList(2, 579000);
     TConvertDialog dialog(list, Config(), nullptr,
@@ -96,7 +97,8 @@ class ConvertDialogTest : public QObject {
     QCOMPARE(Column(rows, 3), QStringList({"OK", "OK"}));
     QCOMPARE(Column(rows, 4), QStringList({"566KB", "566KB"}));
     QCOMPARE(Column(rows, 6), QStringList({"40%", "40%"}));
-    QCOMPARE(Label(dialog, "LabelTotalOSize"), QStringLiteral("1,131KB"));
+    // Grouped as the user's locale groups digits ("1,131KB" here, "1.131KB" in German).
+    QCOMPARE(Label(dialog, "LabelTotalOSize"), QLocale::system().toString(1131) + "KB");
     QCOMPARE(Label(dialog, "LabelTotalNSize"), QStringLiteral("454KB"));
     QCOMPARE(Label(dialog, "LabelSavePer"), QStringLiteral("40"));
     QCOMPARE(Label(dialog, "LabelSaveKB"), QStringLiteral("678"));
@@ -110,7 +112,6 @@ class ConvertDialogTest : public QObject {
     button->click();
     QVERIFY(!dialog.isVisible());
     QCOMPARE(dialog.result(), int(QDialog::Accepted));
-    QLocale::setDefault(QLocale::system());
   }
 
   void cancelStopsTheRunAndClosesTheWindow() {

@@ -190,8 +190,9 @@ class ConvertPageTest : public QObject {
     QVERIFY(test::WaitFor([&] { return !page.fileInfoTexts()[0].isEmpty(); }));
     const auto info = page.fileInfoTexts();
     QCOMPARE(info[0], QStringLiteral("300 x 400"));
-    QCOMPARE(info[1], QLocale().toString(qlonglong((QFileInfo(tall).size() + 1023) / 1024)) +
-                          QStringLiteral(" KB"));
+    QCOMPARE(info[1],
+             QLocale::system().toString(qlonglong((QFileInfo(tall).size() + 1023) / 1024)) +
+                 QStringLiteral(" KB"));
     QCOMPARE(info[2], QFileInfo(tall).lastModified().toString("yyyy-MM-dd hh:mm:ss"));
     auto* view = Find<QLabel>(page, "ThumbIOView1");
     QCOMPARE(view->pixmap().deviceIndependentSize().toSize(), QSize(56, 75));

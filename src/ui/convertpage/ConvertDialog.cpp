@@ -274,7 +274,7 @@ void TConvertDialog::FlushRows() {
       lastStarted = e.number;
       continue;
     }
-    const RowCells cells = MakeRowCells(e.result);
+    const RowCells cells = MakeRowCells(e.result, sizes_);
     const int row = e.number - 1;
     if (row >= firstAppended && std::size_t(row - firstAppended) < appended.size())
       appended[std::size_t(row - firstAppended)] = cells;
@@ -289,9 +289,9 @@ void TConvertDialog::FlushRows() {
   if (anyFinished) {
     pBar_->setValue(std::min(stats_.finished(), pBar_->maximum()));
     SetTitlePercent();
-    labelTotalOSize_->setText(stats_.totalOldText());
-    labelTotalNSize_->setText(stats_.totalNewText());
-    labelSaveKB_->setText(stats_.saveText());
+    labelTotalOSize_->setText(stats_.totalOldText(sizes_));
+    labelTotalNSize_->setText(stats_.totalNewText(sizes_));
+    labelSaveKB_->setText(stats_.saveText(sizes_));
     labelSavePer_->setText(stats_.ratioText());
   }
   if (!events.empty()) listView_->scrollToBottom();

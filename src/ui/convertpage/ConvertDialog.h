@@ -3,6 +3,7 @@
 #include <QDateTime>
 #include <QDialog>
 #include <QElapsedTimer>
+#include <QLocale>
 #include <memory>
 #include <mutex>
 #include <vector>
@@ -84,6 +85,9 @@ class TConvertDialog : public QDialog {
   std::vector<Event> queue_;
 
   RunStatistics stats_;
+  // Sizes are grouped as the user's locale groups digits ("1,131KB", "1.131KB"); only the
+  // decimal separator of the program is fixed.
+  const QLocale sizes_ = QLocale::system();
   QElapsedTimer elapsed_;
   bool armed_ = false;  // the start timer's guard: one showing runs once
   bool running_ = false;

@@ -29,10 +29,10 @@ QSize OrientedFullSize(const QSize& loaded, const QSize& full);
 // reduced to a line is brought to at least 5 pixels a side.
 QSize PreviewFitSize(const QSize& loaded, bool psd);
 
-// "3072 x 2048", the size in KB rounded up with the locale's digit grouping and " KB", and the
+// "3072 x 2048", the size in KB rounded up with the user's digit grouping and " KB", and the
 // date taken as "yyyy-mm-dd hh:nn:ss".
 std::array<QString, 3> FileInfoTexts(const QString& path, int width, int height,
-                                     const QLocale& locale = QLocale());
+                                     const QLocale& locale = QLocale::system());
 
 // Reads the preview of a file, fitted to the box at device pixel ratio `dpr`, with its three
 // label texts. Runs on a worker thread.
