@@ -448,7 +448,6 @@ void TFBConvert::BntRenameClick() {
 }
 
 void TFBConvert::OnCountRefreshed(int, int folderCount) {
-  folderCount_ = folderCount;
   chkFolderStructure_->setVisible(folderCount > 0);
   continueSN_->setVisible(chkRename_->isChecked() && folderCount > 0);
 }

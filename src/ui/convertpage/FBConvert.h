@@ -134,7 +134,6 @@ class TFBConvert : public QWidget {
 
   QThreadPool previewPool_;
   quint64 previewGeneration_ = 0;
-  int folderCount_ = 0;
 };
 
 }  // namespace bv
