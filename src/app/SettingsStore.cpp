@@ -87,6 +87,10 @@ TResizerSettings RestorePageRecords(const TProgramSettings& settings) {
   TextToRecord(settings.ResizerSettings3, options);
   page.IOPara = io;
   page.AdvancedOptions = options;
+  // A stored output folder that no longer exists is not taken up: the user chooses again
+  // rather than have it created behind their back.
+  if (!page.OutputFolder.isEmpty() && !QFileInfo(page.OutputFolder).isDir())
+    page.OutputFolder.clear();
   return page;
 }
 

@@ -43,7 +43,8 @@ bool WriteProgramSettingsFile(const QString& path, const TProgramSettings& setti
                               QString* error = nullptr);
 
 // The live page settings from the three page-settings strings; each of the three records falls
-// back to its defaults on its own when its text cannot be read (an empty text included).
+// back to its defaults on its own when its text cannot be read (an empty text included). An
+// OutputFolder that names no existing folder comes back empty.
 TResizerSettings RestorePageRecords(const TProgramSettings& settings);
 
 // Renders the page settings, its output format parameters and its advanced options as the text

@@ -17,11 +17,11 @@
 #include "engine/BatchRun.h"
 #include "engine/OptionSteps.h"
 #include "engine/OutputPaths.h"
+#include "engine/RunChecks.h"
 #include "engine/RunReport.h"
 #include "engine/RunStatistics.h"
 #include "inputlist/FileNames.h"
 #include "inputlist/InputList.h"
-#include "inputlist/RenamePattern.h"
 #include "inputlist/Sorting.h"
 #include "options/Choices.h"
 #include "options/ResizerSettings.h"
@@ -275,29 +275,31 @@ int CmdConvert(const QStringList& args) {
   }
   if (a.sort) SortInputList(list, *a.sort);
 
-  // The checks "Convert" makes, in its order.
-  if (list.fileCount() == 0) return UsageError(QStringLiteral("Input List is empty."));
-  const QString folderText = settings.OutputFolder.trimmed();
-  if (folderText.isEmpty()) return UsageError(QStringLiteral("Output folder is not specified."));
-  // The pattern is checked before the folder is made, so that a usage error leaves no trace.
-  if (settings.UseRename) {
-    const QString message = ValidateRenamePattern(settings.RenameFormatString);
-    if (!message.isEmpty()) return UsageError(message);
-  }
   // A report that cannot be written is found out now, not after a long run.
   if (!a.report.isEmpty() && !QFileInfo(QFileInfo(a.report).absolutePath()).isDir()) {
     return UsageError(
         QStringLiteral("cannot write the report %1: its folder does not exist").arg(a.report));
   }
-  const QString outputFolder = QDir::cleanPath(QFileInfo(folderText).absoluteFilePath());
-  if (!QFileInfo(outputFolder).isDir()) {
-    if (!QDir().mkpath(outputFolder) || !QFileInfo(outputFolder).isDir()) {
-      std::fprintf(stderr, "brisvane-cli: Failed to create the folder. %s\n",
-                   qPrintable(outputFolder));
-      return 1;
-    }
+  // The checks "Convert" makes; a missing output folder is made without asking, after the
+  // pattern has been checked, so that a usage error leaves no trace.
+  struct : IFolderCreationQuestion {
+    bool ConfirmCreate(const QString&) override { return true; }
+  } createMissing;
+  ConvertCheckInput check;
+  check.fileCount = list.fileCount();
+  check.outputFolderText = settings.OutputFolder;
+  check.baseFolder = QDir::currentPath();
+  check.useRename = settings.UseRename;
+  check.pattern = settings.RenameFormatString;
+  check.patternBeforeFolder = true;
+  const ConvertCheckResult checked = CheckConvertStart(check, createMissing);
+  if (!checked.ok && checked.kind == CheckMessageKind::Error) {
+    std::fprintf(stderr, "brisvane-cli: %s %s\n", qPrintable(checked.message),
+                 qPrintable(checked.outputFolder));
+    return 1;
   }
-  settings.OutputFolder = outputFolder;
+  if (!checked.ok) return UsageError(checked.message);
+  settings.OutputFolder = QDir::fromNativeSeparators(checked.outputFolder);
 
   // Steps whose operations are not built yet are named rather than silently left out.
   if (settings.UseAdvancedOptions) {

@@ -247,6 +247,24 @@ bool TInputList::ConfirmDuplicates(TInputNode* target, QStringList& paths,
   return true;
 }
 
+std::vector<TInputNode*> TInputList::Adopt(TInputList& staged, TInputNode* target) {
+  target = TargetFor(target);
+  std::vector<TInputNode*> moved;
+  auto& siblings = SiblingsOf(target);
+  for (auto& node : staged.topLevel_) {
+    node->parent = target;
+    moved.push_back(node.get());
+    siblings.push_back(std::move(node));
+  }
+  if (!moved.empty()) changed = true;
+  fileCount_ += staged.fileCount_;
+  folderCount_ += staged.folderCount_;
+  staged.topLevel_.clear();
+  staged.fileCount_ = 0;
+  staged.folderCount_ = 0;
+  return moved;
+}
+
 void TInputList::Remove(TInputNode* node) {
   if (node != nullptr) DeleteNode(node);
 }

@@ -61,6 +61,11 @@ class TInputList {
   // false having changed nothing. Names compare without regard to case.
   bool ConfirmDuplicates(TInputNode* target, QStringList& paths, IDuplicateQuestion* question);
 
+  // Moves every top-level node of `staged` (a list filled elsewhere, for instance on a worker
+  // thread) to the end of target's children (nullptr: the top level, a file: its parent),
+  // counts included; `staged` is left empty. Returns the moved nodes in order.
+  std::vector<TInputNode*> Adopt(TInputList& staged, TInputNode* target);
+
   // Deletes a node with its subtree; the counts drop by the subtree's nodes.
   void Remove(TInputNode* node);
   // Deletes several nodes; nodes inside another listed node go with it.

@@ -32,10 +32,7 @@ void SortLevel(std::vector<std::unique_ptr<TInputNode>>& level, SortKey key,
     }
     positions.push_back(i);
     TMyFileObject& record = node->data;
-    if (IsDateKey(key) && !(record.dateTaken > 0)) {
-      if (IsExistingFile(record.fullPath)) record.dateTaken = FileDateTaken(record.fullPath);
-      if (!(record.dateTaken > 0)) record.dateTaken = record.modified;
-    }
+    if (IsDateKey(key)) FillDateTaken(record);
     ++processed;
     if (progress != nullptr) {
       progress->Pump();
@@ -60,6 +57,12 @@ int Sign(std::int64_t v) {
 }
 
 }  // namespace
+
+void FillDateTaken(TMyFileObject& record) {
+  if (record.isFolder || record.dateTaken > 0) return;
+  if (IsExistingFile(record.fullPath)) record.dateTaken = FileDateTaken(record.fullPath);
+  if (!(record.dateTaken > 0)) record.dateTaken = record.modified;
+}
 
 int CompareByName(const TMyFileObject& a, const TMyFileObject& b) {
   return NaturalCompare(a.fullPath.toUpper(), b.fullPath.toUpper());

@@ -19,6 +19,10 @@ int CompareByType(const TMyFileObject& a, const TMyFileObject& b);  // extension
 // NoSort compares everything equal.
 int CompareRecords(SortKey key, const TMyFileObject& a, const TMyFileObject& b);
 
+// Fills a file record's date taken for the date keys, once: the date the picture was taken,
+// else its modified value. Thread-safe for distinct records.
+void FillDateTaken(TMyFileObject& record);
+
 // Reorders the file nodes of every level among the positions file nodes already hold;
 // folder nodes never move. The date keys fill each record's date taken once. Does nothing
 // when the list has no files or the key is NoSort. With a progress, shows "Sorting files by

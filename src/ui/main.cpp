@@ -1,16 +1,53 @@
 #include <QApplication>
 #include <QLocale>
 
-#include "ui/mainwindow/MainWindow.h"
+#include "app/ProcessLocale.h"
+#include "app/SettingsStore.h"
+#include "app/SingleInstance.h"
+#include "ui/mainwindow/BatchConvert.h"
+
+namespace {
+
+// Errors that escape an event handler end that handler quietly; the program goes on.
+class TApplication : public QApplication {
+ public:
+  using QApplication::QApplication;
+  bool notify(QObject* receiver, QEvent* event) override {
+    try {
+      return QApplication::notify(receiver, event);
+    } catch (...) {
+      return false;
+    }
+  }
+};
+
+}  // namespace
 
 int main(int argc, char** argv) {
-  // Numbers are written and read with "." as decimal separator everywhere.
-  QLocale::setDefault(QLocale::c());
-  QApplication app(argc, argv);
+  // "-Unstall" (exactly so, as the first argument) removes the per-user settings and ends.
+  if (argc > 1 && QString::fromLocal8Bit(argv[1]) == QLatin1String("-Unstall")) {
+    QCoreApplication core(argc, argv);
+    bv::RemoveUserSettings();
+    return 0;
+  }
+  TApplication app(argc, argv);
   QApplication::setApplicationName(QStringLiteral("Brisvane"));
   QApplication::setOrganizationName(QStringLiteral("Quillfen"));
   QApplication::setApplicationVersion(QStringLiteral(BRISVANE_VERSION));
-  bv::TMainForm window;
-  window.show();
+  QGuiApplication::setDesktopFileName(QStringLiteral("brisvane"));
+
+  // One instance per user: a second start brings the first window forward and ends.
+  bv::TSingleInstance instance;
+  if (!instance.TryBecomePrimary()) {
+    instance.SignalPrimary();
+    return 0;
+  }
+  // Numbers use "." as decimal separator; sizes keep the user's digit grouping.
+  QLocale::setDefault(bv::DecimalPointLocale());
+
+  bv::TBatchConvert window(bv::ResolveSettingsFolder());
+  QObject::connect(&instance, &bv::TSingleInstance::activationRequested, &window,
+                   &bv::TBatchConvert::ActivationMessage);
+  window.ShowRestored();
   return app.exec();
 }

@@ -5,7 +5,6 @@
 #include <QTemporaryDir>
 
 #include "TestSupport.h"
-
 #include "app/SettingsStore.h"
 #include "options/RecordIO.h"
 
@@ -206,6 +205,15 @@ TEST(SettingsStoreFolders, OnlyExistingFoldersAreStoredOrUsed) {
   EXPECT_EQ(UsableLastAccessFolder(dir.path()), dir.path());
   EXPECT_EQ(UsableLastAccessFolder(dir.filePath(QStringLiteral("gone"))), QString());
   EXPECT_EQ(UsableLastAccessFolder(QStringLiteral(".")), QString());  // relative
+
+  // Restoring the page records takes up a stored output folder only while it exists.
+  TResizerSettings page;
+  page.OutputFolder = dir.filePath(QStringLiteral("out"));
+  TProgramSettings s;
+  StorePageRecords(page, s);
+  EXPECT_EQ(RestorePageRecords(s).OutputFolder, QString());
+  QDir(dir.path()).mkdir(QStringLiteral("out"));
+  EXPECT_EQ(RestorePageRecords(s).OutputFolder, page.OutputFolder);
 }
 
 }  // namespace

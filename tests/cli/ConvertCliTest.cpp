@@ -9,6 +9,7 @@
 #include <QTemporaryDir>
 
 #include "TestSupport.h"
+#include "app/SettingsStore.h"
 #include "engine/ConvertFile.h"
 #include "imaging/ImageIO.h"
 #include "imaging/Metadata.h"
@@ -238,8 +239,7 @@ TEST_F(ConvertCli, NameAlreadyInTheListIsReplaced) {
   SaveFixture(10, 10, OutputFormat::PNG, src + "/one/same.png");
   SaveFixture(12, 12, OutputFormat::PNG, src + "/two/same.png");
   QString o, e;
-  ASSERT_EQ(
-      Run({"-o", out, "-f", "bmp", src + "/one/same.png", src + "/two/same.png"}, &o, &e), 0);
+  ASSERT_EQ(Run({"-o", out, "-f", "bmp", src + "/one/same.png", src + "/two/same.png"}, &o, &e), 0);
   EXPECT_EQ(Column(o, 1), QStringList{src + "/two/same.png"});
   // Without a terminal the question is answered Yes, and the user sees that it was.
   EXPECT_TRUE(
@@ -274,3 +274,21 @@ TEST_F(ConvertCli, SetReachesTheWriterAndABadSetIsAUsageError) {
 }
 
 }  // namespace
+
+TEST_F(ConvertCli, StoredOutputFolderThatNoLongerExistsIsNotRecreated) {
+  MakeTree();
+  TResizerSettings page;
+  page.OutputFolder = out;
+  TProgramSettings program;
+  StorePageRecords(page, program);
+  const QString db = tmp.filePath("s.db");
+  ASSERT_TRUE(WriteProgramSettingsFile(db, program));
+  QString e;
+  EXPECT_EQ(Run({"--settings", db, src}, nullptr, &e), 2);
+  EXPECT_TRUE(e.contains("Output folder is not specified.")) << e.toStdString();
+  EXPECT_FALSE(QFileInfo::exists(out));
+  // While it exists it is used.
+  ASSERT_TRUE(QDir().mkpath(out));
+  EXPECT_EQ(Run({"--settings", db, src}, nullptr, &e), 0) << e.toStdString();
+  EXPECT_TRUE(QFileInfo::exists(out + "/photos/top.jpg"));
+}

@@ -95,6 +95,36 @@ TEST_F(InputListTest, AdditionGoesIntoTargetFolderOrTheFolderOfATargetFile) {
   EXPECT_EQ(list.fileCount(), 3);
 }
 
+TEST_F(InputListTest, AdoptMovesAStagedAdditionWithItsCounts) {
+  WriteFile(Path("D/in.jpg"));
+  WriteFile(Path("S/a.jpg"));
+  WriteFile(Path("S/T/b.jpg"));
+  const QString loose = WriteFile(Path("loose.jpg"));
+  TInputList list;
+  ASSERT_TRUE(list.AddPathsToInputList({Path("D")}));
+  list.changed = false;
+  TInputList staged;
+  ASSERT_TRUE(staged.AddPathsToInputList({Path("S"), loose}));
+
+  TInputNode* d = list.topLevel()[0].get();
+  // A file as target puts the nodes beside it, in its folder.
+  const auto moved = list.Adopt(staged, d->children[0].get());
+  ASSERT_EQ(moved.size(), 2u);
+  EXPECT_EQ(moved[0]->parent, d);
+  EXPECT_EQ(moved[0]->children[0]->parent, moved[0]);  // the subtree stays linked
+  EXPECT_EQ(Outline(list), (QStringList{"D/", "  in.jpg", "  S/", "    T/", "      b.jpg",
+                                        "    a.jpg", "  loose.jpg"}));
+  EXPECT_EQ(list.fileCount(), 4);
+  EXPECT_EQ(list.folderCount(), 3);
+  EXPECT_TRUE(list.changed);
+  EXPECT_TRUE(staged.empty());
+  EXPECT_EQ(staged.fileCount() + staged.folderCount(), 0);
+  // Removing an adopted folder lowers the counts by its subtree.
+  list.Remove(moved[0]);
+  EXPECT_EQ(list.fileCount(), 2);
+  EXPECT_EQ(list.folderCount(), 1);
+}
+
 TEST_F(InputListTest, FolderGivenWithTrailingSlashIsNamedByItsLastComponent) {
   WriteFile(Path("Trip/a.jpg"));
   TInputList list;
