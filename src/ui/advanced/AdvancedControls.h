@@ -20,7 +20,7 @@
 #include "options/OptionsInfo.h"
 #include "ui/advanced/AdvancedWidgets.h"
 #include "ui/advanced/DesignPreview.h"
-#include "ui/common/ColorSwatch.h"
+#include "ui/formatdialog/ColorSwatch.h"
 
 namespace bv {
 

@@ -10,7 +10,6 @@
 #include <QFileInfo>
 #include <QFontDialog>
 #include <QMenu>
-#include <QMessageBox>
 #include <QScreen>
 #include <QShowEvent>
 #include <algorithm>
@@ -28,6 +27,8 @@
 #include "ui/advanced/AdvancedControls.h"
 #include "ui/advanced/PreviewLayers.h"
 #include "ui/advanced/StampedTextSample.h"
+#include "ui/common/MessageBoxes.h"
+#include "ui/common/WindowServices.h"
 
 namespace bv {
 
@@ -61,17 +62,6 @@ QString OptionsFileChooser(QWidget* parent, const QString& folder, bool save) {
 
 AdvancedOptionsPrompts DialogPrompts() {
   AdvancedOptionsPrompts p;
-  p.information = [](QWidget* parent, const QString& text) {
-    QMessageBox::information(parent, QApplication::applicationName(), text);
-  };
-  p.error = [](QWidget* parent, const QString& text) {
-    QMessageBox::critical(parent, QApplication::applicationName(), text);
-  };
-  p.confirm = [](QWidget* parent, const QString& text) {
-    return QMessageBox::question(parent, QApplication::applicationName(), text,
-                                 QMessageBox::Ok | QMessageBox::Cancel,
-                                 QMessageBox::Cancel) == QMessageBox::Ok;
-  };
   p.saveOptionsPath = [](QWidget* parent, const QString& folder) {
     return OptionsFileChooser(parent, folder, true);
   };
@@ -271,7 +261,7 @@ void TAdvancedOptionsWindow::Connect() {
     connect(b, &QCheckBox::toggled, this, rebuildText);
   }
   for (TColorSwatch* s : {c.textColor, c.textBackgroundColor})
-    connect(s, &TColorSwatch::colorChosen, this, rebuildText);
+    connect(s, &TColorSwatch::colorChanged, this, rebuildText);
   connect(c.textPosition, &QComboBox::currentIndexChanged, this, placeText);
   connect(c.textPosition, &QComboBox::activated, this, [this] {
     c_->textX->setValue(0);
@@ -340,7 +330,7 @@ void TAdvancedOptionsWindow::Connect() {
     connect(f.on, &QCheckBox::toggled, this, visibility);
     connect(f.on, &QCheckBox::toggled, this, redrawBorder);
     connect(f.width, &QSpinBox::valueChanged, this, redrawBorder);
-    connect(f.color, &TColorSwatch::colorChosen, this, redrawBorder);
+    connect(f.color, &TColorSwatch::colorChanged, this, redrawBorder);
   }
   for (QCheckBox* b : {c.inFrame, c.borderShadow, c.group[kBorderPage]}) {
     connect(b, &QCheckBox::toggled, this, visibility);
@@ -349,7 +339,7 @@ void TAdvancedOptionsWindow::Connect() {
   for (QSpinBox* s : {c.inFD, c.inFW, c.inFO, c.radius, c.depth})
     connect(s, &QSpinBox::valueChanged, this, redrawBorder);
   for (TColorSwatch* s : {c.inFC, c.inFFC, c.shadowBK, c.shadowColor})
-    connect(s, &TColorSwatch::colorChosen, this, redrawBorder);
+    connect(s, &TColorSwatch::colorChanged, this, redrawBorder);
 
   connect(&stampedTimer_, &QTimer::timeout, this, &TAdvancedOptionsWindow::RequestStampedText);
   connect(stamped_, &TStampedTextSample::ready, this, &TAdvancedOptionsWindow::ShowStampedText);
@@ -361,7 +351,7 @@ void TAdvancedOptionsWindow::UpdateVisibility() {
 
 void TAdvancedOptionsWindow::showEvent(QShowEvent* event) {
   if (!event->spontaneous()) {
-    CentreOnMainMonitor();
+    CentreOnMainMonitor(this);
     LoadControls(live_);
     c_->ok->setFocus();
     const int selected = host_.selectedNodeIndex ? host_.selectedNodeIndex() : 0;
@@ -373,18 +363,6 @@ void TAdvancedOptionsWindow::showEvent(QShowEvent* event) {
 QSize TAdvancedOptionsWindow::sizeHint() const {
   // 730 x 516 is where the dialog starts; it is larger when its pages need more room.
   return QSize(730, 516).expandedTo(minimumSizeHint());
-}
-
-void TAdvancedOptionsWindow::CentreOnMainMonitor() {
-  const QWidget* main = parentWidget() ? parentWidget()->window() : nullptr;
-  const QScreen* screen =
-      main && main->screen() ? main->screen() : QGuiApplication::primaryScreen();
-  if (!screen) return;
-  const QRect m = screen->availableGeometry();
-  // A little above the exact centre, as the program's dialogs stand.
-  const int left = m.left() + int(std::nearbyint((m.width() - width()) / 2.0));
-  const int top = m.top() + int(std::nearbyint((m.height() - height() - 25) / 2.0));
-  move(left, std::max(m.top(), top));
 }
 
 void TAdvancedOptionsWindow::LoadControls(const TOptionsInfo& record) {
@@ -413,7 +391,7 @@ bool TAdvancedOptionsWindow::CheckAndCommit() {
   const TOptionsInfo values = ControlValues(live_);
   if (const std::optional<OptionsCheckFailure> failure = CheckAdvancedOptions(values)) {
     c_->tabs->setCurrentIndex(failure->page);
-    prompts_.information(this, failure->message);
+    MessageBoxes().Information(this, failure->message);
     return false;
   }
   live_ = values;
@@ -435,11 +413,14 @@ void TAdvancedOptionsWindow::BntSaveOptionsClick() {
   const QString path = prompts_.saveOptionsPath(this, optionsFolder_);
   if (path.isEmpty()) return;
   optionsFolder_ = QFileInfo(path).absolutePath();
-  if (QFileInfo::exists(path) && !prompts_.confirm(this, kOverwriteOptionsFileQuestion)) return;
+  if (QFileInfo::exists(path) &&
+      MessageBoxes().Confirm(this, kOverwriteOptionsFileQuestion,
+                             {BoxButton::Ok, BoxButton::Cancel}) != BoxButton::Ok)
+    return;
   QString error;
   // A file that cannot be written is said so; an earlier file there is left as it was.
   if (!SaveOptionsFile(path, live_, &error))
-    prompts_.error(this, QStringLiteral("Cannot write the file.\n%1").arg(error));
+    MessageBoxes().Error(this, QStringLiteral("Cannot write the file.\n%1").arg(error));
 }
 
 void TAdvancedOptionsWindow::BntLoadOptionsClick() {
@@ -449,7 +430,7 @@ void TAdvancedOptionsWindow::BntLoadOptionsClick() {
   TOptionsInfo read;
   QString message;
   if (!LoadOptionsFile(path, read, &message)) {
-    prompts_.error(this, message);
+    MessageBoxes().Error(this, message);
     return;
   }
   setUpdatesEnabled(false);
@@ -460,7 +441,7 @@ void TAdvancedOptionsWindow::BntLoadOptionsClick() {
 void TAdvancedOptionsWindow::BntConversionPreviewClick() {
   if (!host_.openConversionPreview) return;
   if (!host_.inputListHasFiles || !host_.inputListHasFiles()) {
-    prompts_.information(this, kNothingToPreviewMessage);
+    MessageBoxes().Information(this, kNothingToPreviewMessage);
     return;
   }
   // The preview converts with the live record: it holds the dialog's values while the preview
@@ -478,7 +459,7 @@ void TAdvancedOptionsWindow::BntConversionPreviewClick() {
 void TAdvancedOptionsWindow::BntDesignPreviewClick() {
   if (!host_.openAdjustmentsPreview) return;
   if (!host_.inputListHasFiles || !host_.inputListHasFiles()) {
-    prompts_.information(this, kNothingToPreviewMessage);
+    MessageBoxes().Information(this, kNothingToPreviewMessage);
     return;
   }
   ColorAdjustParams values = ColorAdjustParamsFrom(ControlValues(live_));

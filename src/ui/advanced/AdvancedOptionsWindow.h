@@ -40,13 +40,9 @@ struct AdvancedOptionsHost {
   std::function<void(ColorAdjustParams& values)> openAdjustmentsPreview;
 };
 
-// The dialog's conversations with the user: message boxes and choosers. Dialogs by default;
-// tests put their own in place.
+// The dialog's choosers (its message boxes are the program's, MessageBoxes()). Dialogs by
+// default; tests put their own in place.
 struct AdvancedOptionsPrompts {
-  std::function<void(QWidget* parent, const QString& text)> information;
-  std::function<void(QWidget* parent, const QString& text)> error;
-  // A confirmation with OK and Cancel; true for OK.
-  std::function<bool(QWidget* parent, const QString& text)> confirm;
   // File names for saving and loading an options file, and a watermark image; empty: cancelled.
   std::function<QString(QWidget* parent, const QString& folder)> saveOptionsPath;
   std::function<QString(QWidget* parent, const QString& folder)> openOptionsPath;
@@ -120,7 +116,6 @@ class TAdvancedOptionsWindow : public QDialog {
   void ShowStampedText(const QString& text, bool ok);
   void UpdateFontLabel();
   void UpdatePreviewButtons();
-  void CentreOnMainMonitor();
 
   TOptionsInfo& live_;
   std::unique_ptr<AdvancedControls> c_;

@@ -1,5 +1,4 @@
 #include <QDialogButtonBox>
-#include <QFile>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QIcon>
@@ -7,6 +6,8 @@
 
 #include "options/Choices.h"
 #include "ui/advanced/AdvancedControls.h"
+#include "ui/common/Hints.h"
+#include "ui/common/Icons.h"
 
 // The ten pages of the advanced options dialog and the buttons under them: every control with
 // its caption, range and object name, laid out; and the rules that show and hide them.
@@ -25,12 +26,6 @@ class TPagesWidget : public QTabWidget {
 
 QIcon AdvancedIcon(const QString& name) {
   return QIcon(QStringLiteral(":/icons/advanced/") + name + QStringLiteral(".svg"));
-}
-
-// The glyph of the page's own preview button when the program carries it, else ours.
-QIcon PreviewGlyph() {
-  const QString shared = QStringLiteral(":/icons/preview.svg");
-  return QFile::exists(shared) ? QIcon(shared) : AdvancedIcon(QStringLiteral("preview"));
 }
 
 QLabel* Label(const QString& text, QWidget* parent) {
@@ -434,7 +429,7 @@ QToolButton* AlignButton(const Choice& a, QWidget* parent) {
   const char* ours[] = {"align-left", "align-center", "align-right"};
   b->setIcon(
       QIcon::fromTheme(QLatin1String(theme[a.value]), AdvancedIcon(QLatin1String(ours[a.value]))));
-  b->setToolTip(caption);
+  SetHint(b, caption);
   b->setAccessibleName(caption);
   b->setCheckable(true);
   b->setAutoRaise(false);
@@ -693,9 +688,9 @@ void BuildAdvancedControls(QWidget* dialog, AdvancedControls& c) {
 
   c.conversionPreview = new QToolButton(dialog);
   c.conversionPreview->setObjectName(QStringLiteral("BntConversionPreview"));
-  c.conversionPreview->setIcon(PreviewGlyph());
+  c.conversionPreview->setIcon(BundledIcon(QStringLiteral("preview")));  // the page's glyph
   c.conversionPreview->setIconSize(QSize(20, 20));
-  c.conversionPreview->setToolTip(QStringLiteral("Conversion Preview"));
+  SetHint(c.conversionPreview, QStringLiteral("Conversion Preview"));
   c.conversionPreview->setAccessibleName(QStringLiteral("Conversion Preview"));
   c.saveOptions = Button(QStringLiteral("Save Options to File"), "BntSaveOptions", dialog);
   c.loadOptions = Button(QStringLiteral("Load Options from File"), "BntLoadOptions", dialog);

@@ -1,6 +1,6 @@
 #include <QAbstractButton>
-#include <QApplication>
 #include <QCheckBox>
+#include <QColorDialog>
 #include <QComboBox>
 #include <QDir>
 #include <QImage>
@@ -14,6 +14,7 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include "../support/UiTestSupport.h"
 #include "imaging/Watermark.h"
 #include "options/AdvancedOptionsRules.h"
 #include "options/OptionsFile.h"
@@ -21,28 +22,29 @@
 #include "ui/advanced/AdvancedWidgets.h"
 #include "ui/advanced/DesignPreview.h"
 #include "ui/advanced/PreviewLayers.h"
-#include "ui/common/ColorSwatch.h"
+#include "ui/formatdialog/ColorSwatch.h"
+#include "ui/mainwindow/Skins.h"
 
 using namespace bv;
 
 namespace {
 
-// Stands in for the message boxes and choosers: records what was shown and answers from a
+// Stands in for the message boxes and the choosers: records what was shown and answers from a
 // script.
 struct Script {
-  QStringList messages;  // "information: ..." / "error: ..." / "confirm: ..."
+  test::ScriptedBoxes boxes;  // confirmations answer Cancel
   QString savePath, openPath, watermarkPath;
-  bool confirmAnswer = false;
   int choosersOpened = 0;
+
+  // "information: ...", "error: ...", "confirm: ..." in the order shown.
+  QStringList messages() const {
+    QStringList all;
+    for (const test::ScriptedBoxes::Shown& b : boxes.shown) all << b.kind + ": " + b.text;
+    return all;
+  }
 
   void Install(TAdvancedOptionsWindow& w) {
     AdvancedOptionsPrompts& p = w.Prompts();
-    p.information = [this](QWidget*, const QString& t) { messages << "information: " + t; };
-    p.error = [this](QWidget*, const QString& t) { messages << "error: " + t; };
-    p.confirm = [this](QWidget*, const QString& t) {
-      messages << "confirm: " + t;
-      return confirmAnswer;
-    };
     p.saveOptionsPath = [this](QWidget*, const QString&) {
       ++choosersOpened;
       return savePath;
@@ -117,14 +119,14 @@ class AdvancedOptionsWindowTest : public QObject {
     w.LoadControls(bad);
     Pages(w)->setCurrentIndex(kBorderPage);
     Click(w, "BntOK");
-    QCOMPARE(s.messages, QStringList{"information: " + kResizePercentMessage});
+    QCOMPARE(s.messages(), QStringList{"information: " + kResizePercentMessage});
     QCOMPARE(Pages(w)->currentIndex(), int(kResizePage));
     QVERIFY(SameRecord(live, TOptionsInfo{}));
     QCOMPARE(w.result(), int(QDialog::Rejected));
 
     Find<QCheckBox>(w, "ChkResize")->setChecked(false);
     Click(w, "BntOK");
-    QCOMPARE(s.messages.last(), "information: " + kTextMessage);
+    QCOMPARE(s.messages().last(), "information: " + kTextMessage);
     QCOMPARE(Pages(w)->currentIndex(), int(kTextPage));
 
     // A watermark file typed by hand that is not there.
@@ -132,7 +134,7 @@ class AdvancedOptionsWindowTest : public QObject {
     Find<QCheckBox>(w, "ChkWatermark")->setChecked(true);
     Find<QLineEdit>(w, "ImageFilenameEdit")->setText(dir_.filePath(QStringLiteral("gone.png")));
     Click(w, "BntOK");
-    QCOMPARE(s.messages.last(), "information: " + kWatermarkMessage);
+    QCOMPARE(s.messages().last(), "information: " + kWatermarkMessage);
     QCOMPARE(Pages(w)->currentIndex(), int(kWatermarkPage));
     QVERIFY(SameRecord(live, TOptionsInfo{}));
   }
@@ -188,7 +190,7 @@ class AdvancedOptionsWindowTest : public QObject {
     Find<QAbstractButton>(w, "BntAlign2")->click();
     Find<QSlider>(w, "TextOpacitySlider")->setValue(40);
     Click(w, "BntOK");
-    QVERIFY(s.messages.isEmpty());
+    QVERIFY(s.messages().isEmpty());
     QCOMPARE(w.result(), int(QDialog::Accepted));
     QVERIFY(live.UseResize && !live.InPixel && live.InPercentage && !live.BasedOneSide);
     QCOMPARE(live.ResizePercentage, 150500);
@@ -310,9 +312,11 @@ class AdvancedOptionsWindowTest : public QObject {
     live.UseBorder = true;
     live.BorderShadow = false;
     TAdvancedOptionsWindow w(live);
-    TColorSwatch::SetChooser([](QWidget*, Color) { return std::optional<Color>(0x0000FF); });
+    test::WhenModalOpens<QColorDialog>([](QColorDialog* d) {
+      d->setCurrentColor(QColor(255, 0, 0));
+      d->accept();
+    });
     Click(w, "F1C");
-    TColorSwatch::SetChooser(nullptr);
     const QImage framed = Find<TBorderPreview>(w, "BorderPreview")->image();
     QCOMPARE(framed.size(), QSize(230, 160));
     QCOMPARE(framed.pixelColor(4, 80), QColor(255, 0, 0));
@@ -355,7 +359,7 @@ class AdvancedOptionsWindowTest : public QObject {
     Find<QCheckBox>(w, "ChkText")->setChecked(true);
     Find<QPlainTextEdit>(w, "TextMemo")->clear();
     Click(w, "BntSaveOptions");
-    QCOMPARE(s.messages, QStringList{"information: " + kTextMessage});
+    QCOMPARE(s.messages(), QStringList{"information: " + kTextMessage});
     QCOMPARE(s.choosersOpened, 0);
 
     Find<QPlainTextEdit>(w, "TextMemo")->setPlainText(QStringLiteral("($F) ($H1)"));
@@ -372,7 +376,7 @@ class AdvancedOptionsWindowTest : public QObject {
     // An existing file is replaced only after OK to the question.
     Find<QSpinBox>(w, "DPIYEdit")->setValue(72);
     Click(w, "BntSaveOptions");
-    QCOMPARE(s.messages.last(), "confirm: " + kOverwriteOptionsFileQuestion);
+    QCOMPARE(s.messages().last(), "confirm: " + kOverwriteOptionsFileQuestion);
     QVERIFY(LoadOptionsFile(path, saved));
     QCOMPARE(saved.DPIY, 240);
 
@@ -388,14 +392,14 @@ class AdvancedOptionsWindowTest : public QObject {
 
     s.openPath = dir_.filePath(QStringLiteral("none.ccf"));
     Click(w, "BntLoadOptions");
-    QCOMPARE(s.messages.last(), "error: " + kOptionsFileMissing);
+    QCOMPARE(s.messages().last(), "error: " + kOptionsFileMissing);
     QFile corrupt(dir_.filePath(QStringLiteral("bad.ccf")));
     QVERIFY(corrupt.open(QIODevice::WriteOnly));
     corrupt.write("TPF0 garbage");
     corrupt.close();
     s.openPath = corrupt.fileName();
     Click(w, "BntLoadOptions");
-    QCOMPARE(s.messages.last(), "error: " + kOptionsFileCorrupt);
+    QCOMPARE(s.messages().last(), "error: " + kOptionsFileCorrupt);
     QCOMPARE(Find<QSpinBox>(w, "DPIYEdit")->value(), 240);  // the controls stay as they were
   }
 
@@ -505,12 +509,12 @@ class AdvancedOptionsWindowTest : public QObject {
     QVERIFY(!Find<QAbstractButton>(w, "BntDesignPreview")->isEnabled());
 
     Click(w, "BntConversionPreview");
-    QCOMPARE(s.messages, QStringList{"information: " + kNothingToPreviewMessage});
+    QCOMPARE(s.messages(), QStringList{"information: " + kNothingToPreviewMessage});
     hasFiles = true;
 
     Find<QCheckBox>(w, "ChkDPI")->setChecked(true);  // 0 x 0: fails
     Click(w, "BntConversionPreview");
-    QCOMPARE(s.messages.last(), "information: " + kDpiMessage);
+    QCOMPARE(s.messages().last(), "information: " + kDpiMessage);
     QVERIFY(opened.isEmpty());
 
     Find<QSpinBox>(w, "DPIXEdit")->setValue(300);
@@ -614,16 +618,10 @@ class AdvancedOptionsWindowTest : public QObject {
   }
 
   // Each page at the starting size: the captions are whole. With BRISVANE_SHOTS set to a folder,
-  // every page is written there as a picture to look at (in the style sheet named by
-  // BRISVANE_SHOTS_STYLE, over Fusion, when that is set).
+  // every page is written there as a picture to look at (in skin BRISVANE_SHOTS_SKIN, 1..7, when
+  // that is set).
   void everyPageShowsItsCaptionsWhole() {
-    const QString style = qEnvironmentVariable("BRISVANE_SHOTS_STYLE");
-    if (!style.isEmpty()) {
-      QFile sheet(style);
-      QVERIFY(sheet.open(QIODevice::ReadOnly));
-      QApplication::setStyle(QStringLiteral("Fusion"));
-      qApp->setStyleSheet(QString::fromUtf8(sheet.readAll()));
-    }
+    if (const int skin = qEnvironmentVariableIntValue("BRISVANE_SHOTS_SKIN")) ApplySkin(skin);
     TOptionsInfo live;
     live.UseResize = live.UseRotate = live.Rotate = live.UseCrop = live.UseCanvasResize = true;
     live.UseColorDepth = live.UseEffects = live.UseDPI = live.UseText = true;
