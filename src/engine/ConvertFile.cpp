@@ -2,27 +2,92 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <utility>
 
+#include "engine/LosslessCrop.h"
 #include "engine/OutputPaths.h"
+#include "engine/PlanDecodeSize.h"
 #include "engine/WriterParams.h"
+#include "imaging/ExifBlock.h"
 #include "imaging/ImageIO.h"
+#include "imaging/JpegSegments.h"
+#include "imaging/LosslessJpeg.h"
 #include "imaging/Metadata.h"
 
 namespace bv {
 
 namespace {
 
+// What the load learnt of the file besides its pixels.
+struct LoadedFile {
+  bool lossless = false;           // take the lossless crop path
+  std::vector<std::uint8_t> jpeg;  // the file's bytes, kept for the lossless path
+  int orientation = 1;             // the JPEG's Exif orientation
+  DecodePlan plan;
+};
+
+// The upright size and the orientation of a JPEG from its headers, without decoding it.
+bool UprightJpegSize(const std::vector<std::uint8_t>& bytes, int& width, int& height,
+                     int& orientation) {
+  if (!JpegFrameSize(bytes.data(), bytes.size(), width, height) || width <= 0 || height <= 0)
+    return false;
+  std::vector<std::uint8_t> exif, iptc;
+  ExtractJpegMetadata(bytes.data(), bytes.size(), exif, iptc);
+  const int o = ExifOrientationOf(exif);
+  orientation = o >= 1 && o <= 8 ? o : 1;
+  if (orientation >= 5) std::swap(width, height);
+  return true;
+}
+
+// A JPEG is read whole once: its headers give its size, which decides how far the decoder may
+// reduce it, and the lossless path works on the same bytes.
+bool LoadJpegForConversion(Image& work, const std::string& path, const ConvertSettings& settings,
+                           ConvertResult& result, LoadedFile& file, std::string& error) {
+  std::vector<std::uint8_t> bytes;
+  if (!ReadFileBytes(path, bytes, &error)) return false;
+  LoadOptions opt;
+  opt.autoOrient = true;
+  int width = 0, height = 0;
+  if (UprightJpegSize(bytes, width, height, file.orientation)) {
+    JpegCropFacts facts;
+    std::string unused;
+    // A file whose sampling the lossless transform cannot crop is converted the ordinary way.
+    file.lossless =
+        IsLosslessCropCase(settings.outputFormat, settings.useAdvancedOptions, settings.options) &&
+        ReadJpegCropFacts(bytes.data(), bytes.size(), facts, unused);
+    if (file.lossless) {
+      // The pixels are not used: the smallest decode only proves the file is readable.
+      opt.minWidth = opt.minHeight = 1;
+    } else if (settings.useAdvancedOptions) {
+      file.plan = PlanDecodeSize(settings.options, width, height);
+      if (file.plan.reduces()) {
+        // Both measured on the upright picture, as the loader measures its minimum.
+        opt.minWidth = file.plan.minWidth;
+        opt.minHeight = file.plan.minHeight;
+      }
+    }
+  }
+  if (!LoadImageFromMemory(bytes.data(), bytes.size(), work, opt, &error)) return false;
+  // The size as loaded is the file's, whatever size it was decoded at.
+  result.loadedWidth = width > 0 ? width : work.width();
+  result.loadedHeight = height > 0 ? height : work.height();
+  if (file.lossless) file.jpeg.swap(bytes);
+  return true;
+}
+
 // Steps 1 to 5 of a conversion: reset the working image, load the input (PSD through the
 // general picture loader, everything else by content, turned upright), and hand the output
 // format parameters to the writer. False when no image format was recognised.
 bool LoadForConversion(Image& work, const QString& input, const ConvertSettings& settings,
-                       ConvertResult& result) {
+                       ConvertResult& result, LoadedFile& file) {
   work.reset();
   const std::string path = input.toStdString();
   std::string error;
   bool loaded = false;
   if (input.toUpper().endsWith(QLatin1String(".PSD"))) {
     loaded = LoadPsdImage(path, work, &error);
+  } else if (DetectFileFormat(path) == FileType::JPEG) {
+    loaded = LoadJpegForConversion(work, path, settings, result, file, error);
   } else {
     LoadOptions opt;
     opt.autoOrient = true;
@@ -31,18 +96,35 @@ bool LoadForConversion(Image& work, const QString& input, const ConvertSettings&
   if (!loaded || work.isEmpty() || work.params.fileType == FileType::Unknown) {
     result.status = ConvertStatus::UnknownFormat;
     result.error = QString::fromStdString(error);
+    result.loadedWidth = result.loadedHeight = 0;
     return false;
   }
-  result.loadedWidth = work.width();
-  result.loadedHeight = work.height();
+  if (result.loadedWidth <= 0 || result.loadedHeight <= 0) {
+    result.loadedWidth = work.width();
+    result.loadedHeight = work.height();
+  }
   ApplyIOParasToWriter(settings.ioParas, settings.outputFormat, work.params);
+  return true;
+}
+
+// Step 7, the lossless path: the JPEG cropped without re-encoding, into `bytes`.
+bool CropLosslessly(const LoadedFile& file, const ConvertSettings& settings,
+                    std::vector<std::uint8_t>& bytes, ConvertResult& result, bool& paperSize,
+                    std::string& error) {
+  LosslessCropOutput out;
+  if (!LosslessCropJpeg(file.jpeg, result.loadedWidth, result.loadedHeight, file.orientation,
+                        settings.options, out, error))
+    return false;
+  bytes.swap(out.jpeg);
+  result.stepFailures = std::move(out.failures);
+  paperSize = out.paperSize;
   return true;
 }
 
 // Steps 8 to 10: option steps, background, and encoding per output format. `fileMode` is off for
 // the conversion preview, whose JPEG goes through the plain writer.
 bool EncodeForOutput(Image& work, const QString& input, const QString& output,
-                     const ConvertSettings& settings, bool fileMode,
+                     const ConvertSettings& settings, const LoadedFile& file, bool fileMode,
                      std::vector<std::uint8_t>& bytes, ConvertResult& result, std::string& error) {
   if (settings.useAdvancedOptions) {
     StepContext context;
@@ -50,6 +132,8 @@ bool EncodeForOutput(Image& work, const QString& input, const QString& output,
     context.outputPath = output;
     context.outputFormat = settings.outputFormat;
     context.resources = settings.resources.get();
+    context.resizeBaseWidth = file.plan.resizeBaseWidth;
+    context.resizeBaseHeight = file.plan.resizeBaseHeight;
     result.stepFailures = ApplyAdvancedOptions(work, settings.options, context);
   }
   work.background = clWhite;
@@ -105,17 +189,37 @@ bool SetModificationTime(const QString& path, const QDateTime& time) {
 ConvertResult ConvertFile(Image& work, const QString& input, const QString& output,
                           const ConvertSettings& settings) {
   ConvertResult result;
-  if (!LoadForConversion(work, input, settings, result)) return result;
+  LoadedFile file;
+  if (!LoadForConversion(work, input, settings, result, file)) return result;
 
   std::optional<QDateTime> keptTime;
   if (settings.keepOriginalDate) keptTime = ReadKeptModificationTime(input);
+
+  if (file.lossless) {
+    // A paper size gives the output the input's time plus 0.00003 day (2.592 s); keeping the
+    // original date then overrides it.
+    const QDateTime paperTime = QFileInfo(input).lastModified().addMSecs(2592);
+    std::vector<std::uint8_t> bytes;
+    std::string error;
+    bool paperSize = false;
+    if (!CropLosslessly(file, settings, bytes, result, paperSize, error) ||
+        !WriteFileAtomically(output.toStdString(), bytes.data(), bytes.size(), &error)) {
+      result.status = ConvertStatus::Failed;
+      result.error = QString::fromStdString(error);
+      return result;
+    }
+    result.status = ConvertStatus::Written;
+    if (paperSize && paperTime.isValid()) SetModificationTime(output, paperTime);
+    if (keptTime) SetModificationTime(output, *keptTime);
+    return result;
+  }
 
   // The output is written to a temporary file beside the target and renamed over it only when
   // complete, so an earlier file at the output path (the input itself, for an in-place
   // conversion) survives a failed write.
   std::vector<std::uint8_t> bytes;
   std::string error;
-  if (!EncodeForOutput(work, input, output, settings, true, bytes, result, error) ||
+  if (!EncodeForOutput(work, input, output, settings, file, true, bytes, result, error) ||
       !WriteFileAtomically(output.toStdString(), bytes.data(), bytes.size(), &error)) {
     result.status = ConvertStatus::Failed;
     result.error = QString::fromStdString(error);
@@ -130,9 +234,15 @@ ConvertResult ConvertFile(Image& work, const QString& input, const ConvertSettin
                           std::vector<std::uint8_t>& stream) {
   ConvertResult result;
   stream.clear();
-  if (LoadForConversion(work, input, settings, result)) {
+  LoadedFile file;
+  if (LoadForConversion(work, input, settings, result, file)) {
     std::string error;
-    if (EncodeForOutput(work, input, QString(), settings, false, stream, result, error)) {
+    bool paperSize = false;
+    const bool encoded =
+        file.lossless
+            ? CropLosslessly(file, settings, stream, result, paperSize, error)
+            : EncodeForOutput(work, input, QString(), settings, file, false, stream, result, error);
+    if (encoded) {
       result.status = ConvertStatus::Written;
     } else {
       result.status = ConvertStatus::Failed;

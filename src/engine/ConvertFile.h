@@ -46,7 +46,8 @@ struct ConvertResult {
 // File mode: the conversion proper of one admitted file. Loads `input` into the working image
 // `work`, hands the output format parameters to the writer, encodes and writes `output` through
 // a temporary file that is renamed into place, and gives the output the input's modification
-// time when that is asked for. `work` is reused from file to file; each call resets it.
+// time when that is asked for. `work` is reused from file to file; each call resets it. A JPEG
+// that the options only crop (IsLosslessCropCase) is cropped without re-encoding instead.
 ConvertResult ConvertFile(Image& work, const QString& input, const QString& output,
                           const ConvertSettings& settings);
 

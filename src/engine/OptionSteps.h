@@ -21,6 +21,11 @@ struct StepContext {
   // Run-wide read-only resources shared by every file and worker (the decoded watermark); null
   // when the caller made none, in which case a step loads what it needs itself.
   const RunResources* resources = nullptr;
+  // When the file was decoded reduced in size (PlanDecodeSize), the size the image would have at
+  // full resolution when the resize step starts; the resize computes its sizes from it. Zero
+  // when the image is at full resolution.
+  int resizeBaseWidth = 0;
+  int resizeBaseHeight = 0;
 };
 
 // One option step: its name for messages, whether the options switch it on, and the operation.

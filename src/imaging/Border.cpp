@@ -103,7 +103,7 @@ void DrawInnerFrame(Image& image, const BorderParams& p) {
       }
     }
   }
-  FlattenAlpha(image, p.innerFillColor);
+  image.blendAlphaOnto(p.innerFillColor);
 }
 
 // Paints the rectangle [x0, x1) x [y0, y1) of an image in one colour.
@@ -205,22 +205,6 @@ bool Isolated(F&& step) {
 
 }  // namespace
 
-void FlattenAlpha(Image& image, Color background) {
-  if (!image.hasAlpha()) return;
-  const Rgb b = ColorToRgb(background);
-  for (int y = 0; y < image.height(); ++y) {
-    std::uint8_t* p = image.row(y);
-    const std::uint8_t* a = image.alphaRow(y);
-    for (int x = 0; x < image.width(); ++x, p += 3) {
-      if (a[x] == 255) continue;
-      p[0] = BlendChannel(p[0], b.r, a[x]);
-      p[1] = BlendChannel(p[1], b.g, a[x]);
-      p[2] = BlendChannel(p[2], b.b, a[x]);
-    }
-  }
-  image.removeAlpha();
-}
-
 bool ApplyBorderEffects(Image& image, const BorderParams& p) {
   if (image.width() < 2 && image.height() < 2) return true;
   const Color remembered = image.background;
@@ -248,7 +232,7 @@ bool ApplyBorderEffects(Image& image, const BorderParams& p) {
     ok &= Isolated([&] { return AddDropShadow(image, p); });
   }
   ok &= Isolated([&] {
-    FlattenAlpha(image, image.background);
+    image.blendAlphaOnto(image.background);
     return true;
   });
   image.background = remembered;

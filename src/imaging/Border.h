@@ -44,8 +44,4 @@ struct BorderParams {
 // limits) leaves the image as it found it and the next one runs. Returns false when one failed.
 bool ApplyBorderEffects(Image& image, const BorderParams& params);
 
-// Merges the alpha plane onto a colour and drops it: opaque pixels keep their colour exactly, the
-// others take the integer blend of Image::blendAlphaOnto.
-void FlattenAlpha(Image& image, Color background);
-
 }  // namespace bv

@@ -1,5 +1,6 @@
 #include "imaging/Image.h"
 
+#include <cstring>
 #include <new>
 
 namespace bv {
@@ -95,6 +96,28 @@ void Image::swapPixels(Image& other) {
   alpha_.swap(other.alpha_);
   std::swap(width_, other.width_);
   std::swap(height_, other.height_);
+}
+
+bool Image::cropInPlace(int x, int y, int w, int h) {
+  if (w <= 0 || h <= 0 || x < 0 || y < 0 || x > width_ - w || y > height_ - h) return false;
+  // Each row moves to an address no later than its own, so copying in order is safe.
+  const std::size_t oldRow = rowBytes(), newRow = std::size_t(w) * 3;
+  for (int r = 0; r < h; ++r) {
+    std::memmove(pixels_.data() + std::size_t(r) * newRow,
+                 pixels_.data() + std::size_t(y + r) * oldRow + std::size_t(x) * 3, newRow);
+  }
+  pixels_.resize(newRow * std::size_t(h));
+  if (hasAlpha()) {
+    for (int r = 0; r < h; ++r) {
+      std::memmove(alpha_.data() + std::size_t(r) * std::size_t(w),
+                   alpha_.data() + std::size_t(y + r) * std::size_t(width_) + std::size_t(x),
+                   std::size_t(w));
+    }
+    alpha_.resize(std::size_t(w) * std::size_t(h));
+  }
+  width_ = w;
+  height_ = h;
+  return true;
 }
 
 }  // namespace bv

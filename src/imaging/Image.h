@@ -110,6 +110,10 @@ struct IOParams {
   int samplesPerPixel = 3;
   double dpiX = 96;
   double dpiY = 96;
+  // The picture's full size in the file, turned like the pixels: larger than the pixels when a
+  // JPEG was decoded at reduced size.
+  int fileWidth = 0;
+  int fileHeight = 0;
   JpegParams jpeg;
   BmpParams bmp;
   GifParams gif;
@@ -173,13 +177,17 @@ class Image {
   // Drops the alpha plane; colour values stay as stored.
   void removeAlpha();
   // Blends onto a background colour with the integer formula
-  // c := b + (((c - b) * (a * 1024)) >> 18), then drops the alpha plane.
+  // c := b + (((c - b) * (a * 1024)) >> 18) (opaque pixels kept), then drops the alpha plane.
   void blendAlphaOnto(Color background);
   // True when some pixel is not fully opaque.
   bool alphaUsed() const;
 
   // Swaps pixel storage with another image (used when an operation builds a new buffer).
   void swapPixels(Image& other);
+  // Keeps only the w x h rectangle at (x, y), moving rows within the existing buffers, so it
+  // needs no memory and cannot fail. False, with the image unchanged, when the rectangle is
+  // empty or not inside the image.
+  bool cropInPlace(int x, int y, int w, int h);
 
   IOParams params;
   Color background = clWhite;
@@ -191,9 +199,11 @@ class Image {
   std::vector<std::uint8_t> alpha_;
 };
 
-// The integer blend of one channel value c with alpha a onto background b.
+// The integer blend of one channel value c with alpha a onto background b. The formula scales
+// the difference by a/256, so a fully opaque pixel is kept as it is rather than moved one level
+// toward the background.
 constexpr std::uint8_t BlendChannel(int c, int b, int a) {
-  return std::uint8_t(b + (((c - b) * (a * 1024)) >> 18));
+  return a >= 255 ? std::uint8_t(c) : std::uint8_t(b + (((c - b) * (a * 1024)) >> 18));
 }
 
 }  // namespace bv

@@ -5,6 +5,7 @@
 #include <QFileInfo>
 #include <QSaveFile>
 #include <cstring>
+#include <utility>
 
 #include "imaging/ExifBlock.h"
 #include "imaging/Geometry.h"
@@ -202,8 +203,14 @@ bool LoadImageFromMemory(const std::uint8_t* data, std::size_t size, Image& img,
     return false;
   }
   img.params.fileType = type;
+  if (img.params.fileWidth <= 0 || img.params.fileHeight <= 0) {
+    img.params.fileWidth = img.width();
+    img.params.fileHeight = img.height();
+  }
   if (opt.autoOrient && (type == FileType::JPEG || type == FileType::TIFF)) {
     ApplyOrientation(img, img.params.meta.orientation);
+    if (img.params.meta.orientation >= 5 && img.params.meta.orientation <= 8)
+      std::swap(img.params.fileWidth, img.params.fileHeight);
     // The carried Exif block now describes upright pixels; meta.orientation keeps the file's value.
     SetExifOrientation(img.params.meta.exif, 1);
   }

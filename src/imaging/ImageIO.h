@@ -15,8 +15,9 @@ struct LoadOptions {
   // Keep the alpha plane whatever the format (the watermark); otherwise TGA and BMP alpha is
   // dropped and WMF alpha blended onto white, as for a source image.
   bool keepAlpha = false;
-  // When > 1, a JPEG may be decoded at 1/2, 1/4 or 1/8 size as long as the result stays at
-  // least (minWidth x minHeight); the reported size stays the file's real one.
+  // When both are > 0, a JPEG may be decoded at 1/2, 1/4 or 1/8 size as long as the result
+  // stays at least (minWidth x minHeight), both measured on the picture as loaded (upright when
+  // autoOrient turns it); params.fileWidth and fileHeight keep the file's full size.
   int minWidth = 0;
   int minHeight = 0;
 };

@@ -5,7 +5,9 @@
 #include <exiv2/exiv2.hpp>
 
 #include <QFile>
+#include <algorithm>
 #include <cmath>
+#include <iterator>
 #include <cstring>
 #include <mutex>
 
@@ -395,6 +397,50 @@ bool PatchExifResolution(const std::string& source, const std::string& target, i
   }
   if (!ReplaceJpegExif(bytes, exif)) return false;
   return WriteFileAtomically(target, bytes.data(), bytes.size(), nullptr);
+}
+
+bool PatchJpegResolution(std::vector<std::uint8_t>& jpeg, int xdpi, int ydpi, std::string& error) {
+  std::vector<std::uint8_t> exif, iptc;
+  int width = 0, height = 0;
+  if (!ExtractJpegMetadata(jpeg.data(), jpeg.size(), exif, iptc) ||
+      !JpegFrameSize(jpeg.data(), jpeg.size(), width, height)) {
+    error = "not a JPEG image";
+    return false;
+  }
+  std::vector<std::uint8_t> patched = jpeg;
+  if (!exif.empty()) {
+    {
+      std::lock_guard<std::mutex> lock(ExivMutex());
+      try {
+        InitExiv();
+        if (!PatchExifBlock(exif, xdpi, ydpi, width, height, false, error)) return false;
+      } catch (const std::exception& e) {
+        error = std::string("Exif error: ") + e.what();
+        return false;
+      } catch (...) {
+        error = "Exif error";
+        return false;
+      }
+    }
+    if (!ReplaceJpegExif(patched, exif)) {
+      error = "the Exif block does not fit a JPEG segment";
+      return false;
+    }
+  }
+  const std::size_t head = std::min<std::size_t>(patched.size(), 50);
+  static constexpr std::uint8_t kJfif[] = {'J', 'F', 'I', 'F', 0};
+  const auto at = std::search(patched.begin(), patched.begin() + long(head), std::begin(kJfif),
+                              std::end(kJfif));
+  const std::size_t k = std::size_t(at - patched.begin());
+  if (at != patched.begin() + long(head) && k + 12 <= patched.size()) {
+    const auto x = std::uint16_t(std::clamp(xdpi, 0, 65535));
+    const auto y = std::uint16_t(std::clamp(ydpi, 0, 65535));
+    const std::uint8_t bytes[5] = {1, std::uint8_t(x >> 8), std::uint8_t(x & 0xFF),
+                                   std::uint8_t(y >> 8), std::uint8_t(y & 0xFF)};
+    std::copy(bytes, bytes + 5, patched.begin() + long(k + 7));
+  }
+  jpeg.swap(patched);
+  return true;
 }
 
 }  // namespace bv

@@ -103,4 +103,10 @@ bool PatchJfifDensity(const std::string& file, int xdpi, int ydpi);
 // own. True also when source has no Exif (nothing to do); false on any failure.
 bool PatchExifResolution(const std::string& source, const std::string& target, int xdpi, int ydpi);
 
+// The resolution patches for a JPEG held in memory, before it is written: the density of its JFIF
+// header when it has one in its first 50 bytes, and the resolution (unit inch) and, when present,
+// the pixel dimensions of its own Exif block when it has one. Both are set so that the two never
+// disagree. False (with error) when the Exif block cannot be rewritten; the data is then unchanged.
+bool PatchJpegResolution(std::vector<std::uint8_t>& jpeg, int xdpi, int ydpi, std::string& error);
+
 }  // namespace bv

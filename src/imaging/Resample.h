@@ -24,4 +24,9 @@ enum class ResampleFilter {
 // premultiplied). False, with the image unchanged, when the size is invalid or memory runs out.
 bool Resample(Image& image, int width, int height, ResampleFilter filter);
 
+// Writes a resampled copy of `source` into `target` (its pixels and alpha; its parameters stay
+// as they are), leaving the source alone: for previews that keep the original. False, with
+// `target` unchanged, when the size is invalid or memory runs out.
+bool ResampleTo(const Image& source, Image& target, int width, int height, ResampleFilter filter);
+
 }  // namespace bv

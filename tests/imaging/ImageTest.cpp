@@ -28,7 +28,8 @@ TEST(Image, BlendUsesIntegerFormula) {
   struct Case { int c, b, a, want; } cases[] = {
       {0, 255, 0, 255},     // transparent: background
       {0, 255, 255, 0},     // opaque black on white
-      {255, 0, 255, 254},   // the formula scales by a/256, so opaque white on black is 254
+      {255, 0, 255, 255},   // opaque pixels keep their colour (the formula alone would give 254)
+      {255, 0, 254, 253},   // nearly opaque: the formula, which scales by a/256
       {100, 255, 128, 177}, // half: 255 + ((-155 * 131072) >> 18) = 255 - 78
       {200, 200, 77, 200},  // same colour stays
   };

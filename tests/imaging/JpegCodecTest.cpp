@@ -9,6 +9,7 @@
 #include "CodecTestSupport.h"
 #include "TestSupport.h"
 #include "imaging/ImageIO.h"
+#include "imaging/Resample.h"
 #include "imaging/codecs/Codecs.h"
 
 using namespace bv;
@@ -271,6 +272,40 @@ TEST(JpegCodec, ScaledDecodeHonoursMinimumSize) {
     ASSERT_TRUE(Decode(bytes, img, opt));
     EXPECT_EQ(img.width(), k.w) << k.minW << "x" << k.minH;
     EXPECT_EQ(img.height(), k.h) << k.minW << "x" << k.minH;
+  }
+}
+
+// The minimum size is measured on the upright picture, the file's full size is reported turned
+// like the pixels, and odd sizes and progressive files give the decoder's rounded-up size with
+// the same picture as a full decode.
+TEST(JpegCodec, ScaledDecodeIsMeasuredUprightAndKeepsFileSize) {
+  struct Case { int orientation; bool progressive; int minW, minH, w, h; } cases[] = {
+      {1, false, 350, 100, 401, 301},  // 801 x 601 stored, upright the same: 1/2 fits
+      {6, false, 350, 100, 601, 801},  // upright 601 x 801: 1/2 (301 wide) is too narrow
+      {6, false, 300, 400, 301, 401},
+      {8, true, 150, 200, 151, 201},   // progressive, 1/4
+      {1, true, 101, 76, 101, 76},     // 1/8 rounds up: 801 / 8 = 100.1
+  };
+  for (const auto& k : cases) {
+    Image stored = MakeGradient(801, 601);
+    stored.params.jpeg.quality = 95;
+    stored.params.jpeg.progressive = k.progressive;
+    stored.params.meta.exif = MakeExifBlock({{"Exif.Image.Make", "Cam"}}, k.orientation);
+    const auto bytes = Encode(stored);
+    LoadOptions opt;
+    opt.minWidth = k.minW;
+    opt.minHeight = k.minH;
+    Image img, full;
+    ASSERT_TRUE(Decode(bytes, img, opt));
+    ASSERT_TRUE(Decode(bytes, full));
+    EXPECT_EQ(img.width(), k.w) << k.orientation << " " << k.minW << "x" << k.minH;
+    EXPECT_EQ(img.height(), k.h) << k.orientation << " " << k.minW << "x" << k.minH;
+    EXPECT_EQ(img.params.fileWidth, full.width());
+    EXPECT_EQ(img.params.fileHeight, full.height());
+    EXPECT_EQ(full.params.fileWidth, full.width());
+    // Same picture: the full decode shrunk to the reduced size matches it closely.
+    ASSERT_TRUE(Resample(full, img.width(), img.height(), ResampleFilter::Triangle));
+    EXPECT_LT(MeanDiff(img, full), 2.0) << k.orientation << " " << k.minW << "x" << k.minH;
   }
 }
 

@@ -200,9 +200,16 @@ bool Decode(DecodeContext& ctx, const std::uint8_t* data, std::size_t size, Imag
     case JCS_YCCK: cinfo.out_color_space = JCS_CMYK; break;
     default: cinfo.out_color_space = JCS_RGB; break;
   }
+  p.fileWidth = int(w);
+  p.fileHeight = int(h);
   if (opt.minWidth > 0 && opt.minHeight > 0) {
+    // The minimum is meant for the picture as it will be shown: upright, when it will be turned.
+    const bool turned = opt.autoOrient && p.meta.orientation >= 5;
+    const std::int64_t minW = turned ? opt.minHeight : opt.minWidth;
+    const std::int64_t minH = turned ? opt.minWidth : opt.minHeight;
+    // The decoder's reduced size is the full size divided and rounded up.
     for (int denom : {8, 4, 2}) {
-      if ((w + denom - 1) / denom >= opt.minWidth && (h + denom - 1) / denom >= opt.minHeight) {
+      if ((w + denom - 1) / denom >= minW && (h + denom - 1) / denom >= minH) {
         cinfo.scale_num = 1;
         cinfo.scale_denom = unsigned(denom);
         break;
@@ -221,13 +228,25 @@ bool Decode(DecodeContext& ctx, const std::uint8_t* data, std::size_t size, Imag
     ctx.error = "out of memory";
     return false;
   }
-  ctx.row.resize(std::size_t(ow) * std::size_t(cinfo.output_components));
   const bool adobe = cinfo.saw_Adobe_marker;
-  while (cinfo.output_scanline < cinfo.output_height) {
-    const int y = int(cinfo.output_scanline);
-    JSAMPROW rows[1] = {ctx.row.data()};
-    if (jpeg_read_scanlines(&cinfo, rows, 1) != 1) break;
-    ConvertRow(ctx, adobe, img.row(y), ow);
+  if (cinfo.out_color_space == JCS_RGB) {
+    // RGB comes out as the image stores it: straight into its rows, several at a time.
+    constexpr int kBatch = 16;
+    JSAMPROW rows[kBatch];
+    while (cinfo.output_scanline < cinfo.output_height) {
+      const int y = int(cinfo.output_scanline);
+      const int n = std::min(kBatch, oh - y);
+      for (int i = 0; i < n; ++i) rows[i] = img.row(y + i);
+      if (jpeg_read_scanlines(&cinfo, rows, JDIMENSION(n)) == 0) break;
+    }
+  } else {
+    ctx.row.resize(std::size_t(ow) * std::size_t(cinfo.output_components));
+    while (cinfo.output_scanline < cinfo.output_height) {
+      const int y = int(cinfo.output_scanline);
+      JSAMPROW rows[1] = {ctx.row.data()};
+      if (jpeg_read_scanlines(&cinfo, rows, 1) != 1) break;
+      ConvertRow(ctx, adobe, img.row(y), ow);
+    }
   }
   if (ctx.err.cutShort) {
     ctx.error = "JPEG data ends before the image is complete";

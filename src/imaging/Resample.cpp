@@ -1,0 +1,307 @@
+#include "imaging/Resample.h"
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <cstring>
+#include <new>
+#include <vector>
+
+#include "imaging/ResampleKernels.h"
+#include "imaging/ResampleRows.h"
+
+namespace bv {
+
+namespace {
+
+using resample::AxisPlan;
+using resample::kWeightBits;
+using resample::kWeightOne;
+
+// sRGB decoding to linear light (0..1) and encoding back through a table fine enough that the
+// round trip of every 8-bit value is exact.
+constexpr int kLinearSteps = 16384;
+struct LinearTables {
+  std::array<float, 256> toLinear{};
+  std::vector<std::uint8_t> fromLinear;
+  LinearTables() {
+    for (int c = 0; c < 256; ++c) {
+      const double v = c / 255.0;
+      toLinear[std::size_t(c)] =
+          float(v <= 0.04045 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4));
+    }
+    fromLinear.resize(kLinearSteps + 1);
+    for (int i = 0; i <= kLinearSteps; ++i) {
+      const double lin = double(i) / kLinearSteps;
+      const double v = lin <= 0.0031308 ? lin * 12.92 : 1.055 * std::pow(lin, 1 / 2.4) - 0.055;
+      fromLinear[std::size_t(i)] = std::uint8_t(std::clamp(std::lround(v * 255), 0L, 255L));
+    }
+  }
+  std::uint8_t encode(float lin) const {
+    const long i = std::lround(std::clamp(lin, 0.0f, 1.0f) * kLinearSteps);
+    return fromLinear[std::size_t(i)];
+  }
+};
+
+const LinearTables& Linear() {
+  static const LinearTables tables;
+  return tables;
+}
+
+bool ValidSize(int width, int height) {
+  if (width <= 0 || height <= 0 || width > ImageLimits::kMaxSide || height > ImageLimits::kMaxSide)
+    return false;
+  return std::int64_t(width) * std::int64_t(height) <= ImageLimits::kMaxPixels;
+}
+
+// "<None>" and Nearest: every output pixel is a copy of one source pixel.
+void ResampleByIndex(const Image& src, Image& dst, const AxisPlan& h, const AxisPlan& v) {
+  const int dw = dst.width(), dh = dst.height();
+  const bool alpha = src.hasAlpha() && dst.hasAlpha();
+  for (int y = 0; y < dh; ++y) {
+    const int sy = v.start[std::size_t(y)];
+    if (y > 0 && sy == v.start[std::size_t(y) - 1]) {
+      std::memcpy(dst.row(y), dst.row(y - 1), dst.rowBytes());
+      if (alpha) std::memcpy(dst.alphaRow(y), dst.alphaRow(y - 1), std::size_t(dw));
+      continue;
+    }
+    const std::uint8_t* s = src.row(sy);
+    std::uint8_t* d = dst.row(y);
+    for (int x = 0; x < dw; ++x, d += 3) {
+      const std::uint8_t* p = s + std::size_t(h.start[std::size_t(x)]) * 3;
+      d[0] = p[0];
+      d[1] = p[1];
+      d[2] = p[2];
+    }
+    if (alpha) {
+      const std::uint8_t* sa = src.alphaRow(sy);
+      std::uint8_t* da = dst.alphaRow(y);
+      for (int x = 0; x < dw; ++x) da[x] = sa[h.start[std::size_t(x)]];
+    }
+  }
+}
+
+std::uint8_t ClampByte(std::int32_t v) {
+  return std::uint8_t(std::clamp(v, 0, 255));
+}
+
+// The hot path: opaque colour in gamma-encoded values. Vertical pass first, straight from the
+// source rows (no copy of the source, no intermediate image), then the horizontal pass on the one
+// row that results.
+void ResampleFixed(const Image& src, Image& dst, const AxisPlan& h, const AxisPlan& v) {
+  const std::size_t lanes = src.rowBytes();
+  // The horizontal windows may reach past the row when the row is shorter than the kernel.
+  std::vector<std::int16_t> mid((std::size_t(src.width()) + std::size_t(h.taps4) + 3) * 3, 0);
+  std::vector<std::uint8_t> zeroRow(lanes, 0);
+  std::vector<const std::uint8_t*> rows(std::size_t(v.taps), nullptr);
+  for (int y = 0; y < dst.height(); ++y) {
+    const int start = v.start[std::size_t(y)];
+    for (int k = 0; k < v.taps; ++k) {
+      const int sy = start + k;
+      rows[std::size_t(k)] = sy < src.height() ? src.row(sy) : zeroRow.data();
+    }
+    resample::VerticalRow(rows.data(), v.weights.data() + std::size_t(y) * std::size_t(v.taps),
+                          v.taps, lanes, mid.data());
+    resample::HorizontalRow3(mid.data(), h, dst.row(y));
+  }
+}
+
+// Colour with premultiplied alpha, or in linear light (or both), in floating point: the cases
+// where sixteen bits would lose the colour of faint pixels. The source rows are converted once
+// each into a ring as deep as the vertical kernel.
+class FloatResampler {
+ public:
+  FloatResampler(const Image& src, Image& dst, const AxisPlan& h, const AxisPlan& v, bool alpha,
+                 bool linear)
+      : src_(src),
+        dst_(dst),
+        h_(h),
+        v_(v),
+        alpha_(alpha),
+        linear_(linear),
+        channels_(alpha ? 4 : 3) {}
+
+  void run() {
+    const std::size_t lanes = std::size_t(src_.width()) * std::size_t(channels_);
+    mid_.assign((std::size_t(src_.width()) + std::size_t(h_.taps) + 2) * std::size_t(channels_),
+                0.0f);
+    acc_.assign(std::size_t(h_.dstSize) * std::size_t(channels_), 0.0f);
+    ring_.assign(std::size_t(v_.taps) * lanes, 0.0f);
+    ringHolds_.assign(std::size_t(v_.taps), -1);
+    zeroRow_.assign(lanes, 0.0f);
+    hw_.resize(h_.weights.size());
+    for (std::size_t i = 0; i < hw_.size(); ++i) hw_[i] = float(h_.weights[i]) / kWeightOne;
+    std::vector<const float*> rows(std::size_t(v_.taps), nullptr);
+    std::vector<float> vw(std::size_t(v_.taps));
+
+    for (int y = 0; y < dst_.height(); ++y) {
+      const int start = v_.start[std::size_t(y)];
+      for (int k = 0; k < v_.taps; ++k) {
+        const int sy = start + k;
+        rows[std::size_t(k)] = sy < src_.height() ? ringRow(sy) : zeroRow_.data();
+        vw[std::size_t(k)] =
+            float(v_.weights[std::size_t(y) * std::size_t(v_.taps) + std::size_t(k)]) / kWeightOne;
+      }
+      for (std::size_t i = 0; i < lanes; ++i) mid_[i] = 0;
+      for (int k = 0; k < v_.taps; ++k) {
+        const float wk = vw[std::size_t(k)];
+        if (wk == 0) continue;
+        const float* r = rows[std::size_t(k)];
+        for (std::size_t i = 0; i < lanes; ++i) mid_[i] += wk * r[i];
+      }
+      if (alpha_)
+        horizontal<4>();
+      else
+        horizontal<3>();
+      finishRow(y);
+    }
+  }
+
+ private:
+  // Source row sy in the filtered form; the windows move down, so each row is converted once.
+  const float* ringRow(int sy) {
+    const std::size_t lanes = std::size_t(src_.width()) * std::size_t(channels_);
+    const std::size_t slot = std::size_t(sy % v_.taps);
+    float* row = ring_.data() + slot * lanes;
+    if (ringHolds_[slot] != sy) {
+      prepareRow(sy, row);
+      ringHolds_[slot] = sy;
+    }
+    return row;
+  }
+
+  // Colour as 0..1 (decoded to linear light for the linear kernel), premultiplied by alpha.
+  void prepareRow(int sy, float* d) const {
+    const std::uint8_t* s = src_.row(sy);
+    const int sw = src_.width();
+    const auto& toLinear = Linear().toLinear;
+    auto value = [&](std::uint8_t c) { return linear_ ? toLinear[c] : float(c) / 255.0f; };
+    if (!alpha_) {
+      for (std::size_t i = 0, n = std::size_t(sw) * 3; i < n; ++i) d[i] = value(s[i]);
+      return;
+    }
+    const std::uint8_t* a = src_.alphaRow(sy);
+    for (int x = 0; x < sw; ++x, s += 3, d += 4) {
+      const float al = float(a[x]) / 255.0f;
+      for (int c = 0; c < 3; ++c) d[c] = value(s[c]) * al;
+      d[3] = al;
+    }
+  }
+
+  template <int C>
+  void horizontal() {
+    const int taps = h_.taps;
+    for (int x = 0; x < h_.dstSize; ++x) {
+      const float* w = hw_.data() + std::size_t(x) * std::size_t(taps);
+      const float* p = mid_.data() + std::size_t(h_.start[std::size_t(x)]) * C;
+      float sum[C] = {};
+      for (int k = 0; k < taps; ++k, p += C)
+        for (int c = 0; c < C; ++c) sum[c] += w[k] * p[c];
+      for (int c = 0; c < C; ++c) acc_[std::size_t(x) * C + c] = sum[c];
+    }
+  }
+
+  std::uint8_t encode(float v) const {
+    return linear_ ? Linear().encode(v) : ClampByte(std::int32_t(std::lround(v * 255.0f)));
+  }
+
+  void finishRow(int y) {
+    std::uint8_t* d = dst_.row(y);
+    const int dw = dst_.width();
+    const float* a = acc_.data();
+    if (!alpha_) {
+      for (std::size_t i = 0, n = std::size_t(dw) * 3; i < n; ++i) d[i] = encode(a[i]);
+      return;
+    }
+    std::uint8_t* da = dst_.alphaRow(y);
+    for (int x = 0; x < dw; ++x, a += 4, d += 3) {
+      const float al = a[3];
+      // Below a thousandth of a level nothing is visible and the colour would be noise.
+      if (!(al > 1e-6f)) {
+        d[0] = d[1] = d[2] = 0;
+        da[x] = 0;
+        continue;
+      }
+      da[x] = ClampByte(std::int32_t(std::lround(al * 255.0f)));
+      // Un-premultiply: the colour is the premultiplied sum over the alpha sum.
+      for (int c = 0; c < 3; ++c) d[c] = encode(std::max(a[c], 0.0f) / al);
+    }
+  }
+
+  const Image& src_;
+  Image& dst_;
+  const AxisPlan& h_;
+  const AxisPlan& v_;
+  const bool alpha_;
+  const bool linear_;
+  const int channels_;
+  std::vector<float> mid_;
+  std::vector<float> acc_;
+  std::vector<float> ring_;
+  std::vector<int> ringHolds_;
+  std::vector<float> zeroRow_;
+  std::vector<float> hw_;
+};
+
+}  // namespace
+
+namespace {
+
+// Resamples into a fresh buffer `out`; the identity of both axes is left to the caller.
+void ResampleInto(const Image& image, Image& out, const AxisPlan& h, const AxisPlan& v,
+                  ResampleFilter filter) {
+  const resample::KernelInfo& kernel = resample::KernelFor(filter);
+  if (kernel.kind == resample::KernelKind::Index) {
+    ResampleByIndex(image, out, h, v);
+    return;
+  }
+  // An alpha plane that is opaque throughout needs no premultiplying; the output's stays opaque
+  // as allocated.
+  const bool alpha = image.hasAlpha() && image.alphaUsed();
+  if (alpha || kernel.linearLight)
+    FloatResampler(image, out, h, v, alpha, kernel.linearLight).run();
+  else
+    ResampleFixed(image, out, h, v);
+}
+
+}  // namespace
+
+bool Resample(Image& image, int width, int height, ResampleFilter filter) {
+  if (image.isEmpty() || !ValidSize(width, height)) return false;
+  try {
+    const auto h = resample::CachedAxisPlan(image.width(), width, filter);
+    const auto v = resample::CachedAxisPlan(image.height(), height, filter);
+    if (h->identity && v->identity) return true;
+    Image out;
+    if (!out.allocate(width, height, image.hasAlpha())) return false;
+    ResampleInto(image, out, *h, *v, filter);
+    image.swapPixels(out);
+    return true;
+  } catch (const std::bad_alloc&) {
+    return false;
+  }
+}
+
+bool ResampleTo(const Image& source, Image& target, int width, int height, ResampleFilter filter) {
+  if (source.isEmpty() || !ValidSize(width, height)) return false;
+  try {
+    const auto h = resample::CachedAxisPlan(source.width(), width, filter);
+    const auto v = resample::CachedAxisPlan(source.height(), height, filter);
+    Image out;
+    if (!out.allocate(width, height, source.hasAlpha())) return false;
+    if (h->identity && v->identity) {
+      for (int y = 0; y < height; ++y) {
+        std::memcpy(out.row(y), source.row(y), source.rowBytes());
+        if (source.hasAlpha()) std::memcpy(out.alphaRow(y), source.alphaRow(y), std::size_t(width));
+      }
+    } else {
+      ResampleInto(source, out, *h, *v, filter);
+    }
+    target.swapPixels(out);
+    return true;
+  } catch (const std::bad_alloc&) {
+    return false;
+  }
+}
+
+}  // namespace bv
