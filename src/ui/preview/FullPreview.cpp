@@ -523,15 +523,8 @@ void TFullPreview::LoadPreviewImage(const QString& path) {
     if (!LoadForPreview(path, *image)) return out;
     auto picture = std::make_shared<const ZoomPicture>(ToDisplayImage(*image));
     if (picture->isNull()) return out;
-    // The thumbnail is made from the halved copy nearest above its size.
-    const QSize size = FitIntoBox(picture->size(), box);
-    double lx = 1, ly = 1;
-    const QImage& level =
-        picture->levelFor(std::min(double(size.width()) / picture->size().width(),
-                                   double(size.height()) / picture->size().height()),
-                          lx, ly);
-    out.thumbnail =
-        FromDisplayImage(level.scaled(size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation));
+    out.thumbnail = BoxThumbnail(*picture, box);
+    if (out.thumbnail.isEmpty()) return out;
     out.image = std::move(image);
     out.picture = std::move(picture);
     return out;

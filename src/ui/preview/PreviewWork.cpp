@@ -10,6 +10,7 @@
 
 #include "engine/OutputPaths.h"
 #include "imaging/ImageIO.h"
+#include "imaging/Resample.h"
 
 namespace bv {
 
@@ -30,13 +31,13 @@ bool PreviewKeepsExif(const ConvertSettings& settings, const QString& input) {
          settings.ioParas.JPEGKeepEXIF && IsJpegFile(input);
 }
 
-// The image a conversion produced, decoded for the view. The in-memory encoding holds upright
-// pixels whatever orientation tag it carries; a written file is read as any file is.
+// The image a conversion produced, decoded for the view and turned upright: a re-encoded result
+// carries orientation 1, a losslessly cropped JPEG the orientation of its stored pixels.
 std::shared_ptr<const ZoomPicture> DecodeResult(const std::vector<std::uint8_t>& bytes,
-                                                bool upright, PreviewOutcome& outcome) {
+                                                PreviewOutcome& outcome) {
   Image result;
   LoadOptions opt;
-  opt.autoOrient = !upright;
+  opt.autoOrient = true;
   if (bytes.empty() || !LoadImageFromMemory(bytes.data(), bytes.size(), result, opt) ||
       result.isEmpty())
     return nullptr;
@@ -113,6 +114,18 @@ QSize FitIntoBox(const QSize& image, const QSize& box) {
   return {std::max(1, int(std::lround(w * box.height() / h))), box.height()};
 }
 
+Image BoxThumbnail(const ZoomPicture& picture, const QSize& box) {
+  const QSize full = picture.size();
+  const QSize size = FitIntoBox(full, box);
+  if (size.isEmpty()) return {};
+  double lx = 1, ly = 1;
+  const QImage& level = picture.levelFor(
+      std::min(double(size.width()) / full.width(), double(size.height()) / full.height()), lx, ly);
+  Image thumbnail = FromDisplayImage(level);
+  if (!Resample(thumbnail, size.width(), size.height(), ResampleFilter::FastLinear)) return {};
+  return thumbnail;
+}
+
 ConvertSettings PreviewSettingsFrom(const TResizerSettings& page) {
   ConvertSettings s;
   s.outputFormat = page.OutputFormat;
@@ -124,19 +137,6 @@ ConvertSettings PreviewSettingsFrom(const TResizerSettings& page) {
   return s;
 }
 
-bool PreviewTakesLosslessPath(const ConvertSettings& settings, const QString& input) {
-  // The run's lossless-crop decision: JPEG output, advanced options on, crop and lossless crop
-  // on, not a pixel crop at explicit coordinates, no other image operation (DPI allowed).
-  const TOptionsInfo& o = settings.options;
-  if (settings.outputFormat != 0 || !settings.useAdvancedOptions || !o.UseCrop || !o.CropLossless)
-    return false;
-  if (o.CropMethod == 0 && o.CropUseXY) return false;
-  if (o.UseResize || o.UseRotate || o.UseCanvasResize || o.UseEffects || o.UseText ||
-      o.UseWatermark || o.UseColorDepth || o.UseBorder)
-    return false;
-  return IsJpegFile(input);
-}
-
 PreviewOutcome ConvertForPreview(const QString& input, const ConvertSettings& settings) {
   PreviewOutcome outcome;
   outcome.path = input;
@@ -145,11 +145,9 @@ PreviewOutcome ConvertForPreview(const QString& input, const ConvertSettings& se
   Image work;
   ConvertResult result;
   std::vector<std::uint8_t> bytes;
-  const bool throughFile =
-      PreviewTakesLosslessPath(settings, input) || PreviewKeepsExif(settings, input);
-  if (throughFile) {
-    // A unique name that no other program or preview can be using; the file goes with `file`
-    // whatever happens below.
+  if (PreviewKeepsExif(settings, input)) {
+    // File mode into a unique name that no other program or preview can be using; the file goes
+    // with `file` whatever happens below.
     QTemporaryFile file(
         QDir(QDir::tempPath()).filePath(QStringLiteral("brisvane-preview-XXXXXX.jpg")));
     if (file.open()) {
@@ -167,7 +165,7 @@ PreviewOutcome ConvertForPreview(const QString& input, const ConvertSettings& se
   outcome.sourceWidth = result.loadedWidth;
   outcome.sourceHeight = result.loadedHeight;
   outcome.resultBytes = qint64(bytes.size());
-  outcome.picture = DecodeResult(bytes, !throughFile, outcome);
+  outcome.picture = DecodeResult(bytes, outcome);
   return outcome;
 }
 

@@ -97,6 +97,9 @@ bool LoadForPreview(const QString& path, Image& image);
 // The size a picture is fitted to in a box: the box's width with a proportional height when the
 // picture is relatively wider than the box, else the box's height with a proportional width.
 QSize FitIntoBox(const QSize& image, const QSize& box);
+// The picture fitted into a box with the fast linear filter, taken from its halved copy nearest
+// above that size (so that the two-tap filter does not skip pixels). Empty when memory runs out.
+Image BoxThumbnail(const ZoomPicture& picture, const QSize& box);
 
 // One file as the conversion preview or the image viewer shows it.
 struct PreviewOutcome {
@@ -115,15 +118,12 @@ struct PreviewOutcome {
 // and format parameters. The preview never changes a file's date.
 ConvertSettings PreviewSettingsFrom(const TResizerSettings& page);
 
-// True when the run would crop this file without re-encoding it (JPEG source and output, the
-// options only crop): the preview then shows the file that path writes.
-bool PreviewTakesLosslessPath(const ConvertSettings& settings, const QString& input);
-
-// Converts one file exactly as the run would, without writing anything the user sees. The result
-// is encoded in memory; where the run's file differs from that encoding (the lossless crop, and a
-// JPEG that keeps its source's Exif block) it is written to a temporary file of a unique name in
-// the system's temporary folder, read back and removed, so that the size shown is that of the
-// file the run writes. Runs on a worker thread.
+// Converts one file exactly as the run would, without writing anything the user sees: encoded in
+// memory (a JPEG that the options only crop is cropped without re-encoding, as the run does it).
+// A JPEG that keeps its source's Exif block is written in file mode to a temporary file of a
+// unique name in the system's temporary folder, read back and removed, because the run rewrites
+// that block for the output; so the size shown is always that of the file the run writes. Runs
+// on a worker thread.
 PreviewOutcome ConvertForPreview(const QString& input, const ConvertSettings& settings);
 
 // Loads one file for the image viewer. Runs on a worker thread.

@@ -18,12 +18,12 @@ std::vector<std::uint8_t> ExifWithOrientation(int orientation) {
           0,    0,    0,  0};                                                 // no next IFD
 }
 
-// Writes a stored 40 x 20 JPEG (left half red, right half blue) with the given orientation tag.
-QString WriteJpeg(const QString& path, int orientation) {
+// Writes a stored JPEG (left half red, right half blue) with the given orientation tag.
+QString WriteJpeg(const QString& path, int orientation, int w = 40, int h = 20) {
   Image img;
-  img.allocate(40, 20);
-  for (int y = 0; y < 20; ++y)
-    for (int x = 0; x < 40; ++x) img.setPixel(x, y, x < 20 ? Rgb{220, 30, 30} : Rgb{30, 30, 220});
+  img.allocate(w, h);
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x) img.setPixel(x, y, x < w / 2 ? Rgb{220, 30, 30} : Rgb{30, 30, 220});
   img.params.meta.exif = ExifWithOrientation(orientation);
   std::vector<std::uint8_t> bytes;
   if (!EncodeImage(img, OutputFormat::JPEG, bytes) ||
@@ -153,21 +153,37 @@ class PreviewWorkTest : public QObject {
     QCOMPARE(QDir(temp_.path()).entryList(QDir::Files | QDir::Hidden), QStringList());
   }
 
-  // The lossless crop goes through a file in the temporary folder, which is gone afterwards,
-  // also when the conversion fails.
-  void losslessPathLeavesNoFile() {
-    const QString input = WriteJpeg(files_.filePath(QStringLiteral("crop.jpg")), 1);
+  // A JPEG that is only cropped is cropped without re-encoding, as the run does it: the preview
+  // shows the run's file, upright, with its size; no file is left in the temporary folder, also
+  // when the conversion fails.
+  void losslessCropShowsTheRunsFile_data() {
+    QTest::addColumn<bool>("keepExif");
+    QTest::newRow("keeping Exif") << true;
+    QTest::newRow("without Exif") << false;
+  }
+  void losslessCropShowsTheRunsFile() {
+    QFETCH(bool, keepExif);
+    // Stored 96 x 64, turned a quarter clockwise: upright 64 x 96, cropped to 1:2.
+    const QString input = WriteJpeg(files_.filePath(QStringLiteral("crop.jpg")), 6, 96, 64);
     TResizerSettings page = Page(0);
     page.UseAdvancedOptions = true;
     page.AdvancedOptions.UseCrop = true;
     page.AdvancedOptions.CropMethod = 2;
-    page.IOPara.JPEGKeepEXIF = false;
+    page.AdvancedOptions.CropRW = QStringLiteral("1");
+    page.AdvancedOptions.CropRH = QStringLiteral("2");
+    page.IOPara.JPEGKeepEXIF = keepExif;
     const ConvertSettings settings = PreviewSettingsFrom(page);
-    QVERIFY(PreviewTakesLosslessPath(settings, input));
 
     const PreviewOutcome o = ConvertForPreview(input, settings);
+    const QString written = files_.filePath(QStringLiteral("cropped.jpg"));
+    Image work;
+    QCOMPARE(int(ConvertFile(work, input, written, settings).status), int(ConvertStatus::Written));
+    QCOMPARE(o.resultBytes, QFileInfo(written).size());
+    Image run;
+    QVERIFY(LoadImage(written.toStdString(), run));
+    QCOMPARE(QSize(o.resultWidth, o.resultHeight), QSize(run.width(), run.height()));
+    QCOMPARE(QSize(o.resultWidth, o.resultHeight), QSize(48, 96));
     QVERIFY(o.picture != nullptr);
-    QVERIFY(o.resultBytes > 0);
     QCOMPARE(QDir(temp_.path()).entryList(QDir::Files | QDir::Hidden), QStringList());
 
     const QString broken = files_.filePath(QStringLiteral("broken.jpg"));
@@ -179,10 +195,6 @@ class PreviewWorkTest : public QObject {
     QVERIFY(none.picture == nullptr);
     QCOMPARE(none.resultBytes, 0);
     QCOMPARE(QDir(temp_.path()).entryList(QDir::Files | QDir::Hidden), QStringList());
-
-    // Any other image operation, or another output format, converts the ordinary way.
-    page.AdvancedOptions.UseResize = true;
-    QVERIFY(!PreviewTakesLosslessPath(PreviewSettingsFrom(page), input));
   }
 };
 
