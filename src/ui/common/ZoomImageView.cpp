@@ -305,7 +305,9 @@ void ZoomImageView::paintEvent(QPaintEvent* event) {
   const QImage& level = picture_->levelFor(std::min(kx, ky) * devicePixelRatioF(), lx, ly);
   const QRectF source((target.x() - origin.x()) / kx * lx, (target.y() - origin.y()) / ky * ly,
                       target.width() / kx * lx, target.height() / ky * ly);
-  p.setRenderHint(QPainter::SmoothPixmapTransform, true);
+  // At 100 % each image pixel is one screen pixel: copied as it is, also where the logical
+  // origin falls between screen pixels (fractional scaling).
+  p.setRenderHint(QPainter::SmoothPixmapTransform, !SameZoom(zoom_, 100));
   p.drawImage(QRectF(target), level, source);
 }
 
