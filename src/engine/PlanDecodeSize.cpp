@@ -9,12 +9,13 @@ namespace bv {
 
 namespace {
 
-// How many times larger than the resampled size the decoded image stays, in hundredths. The
-// half-size decode filters well (camera photos resized with Lanczos 3 from 1.2 times the size
-// up: 45 to 67 dB PSNR against a full decode); the quarter and eighth sizes keep only 2 x 2 and
-// 1 x 1 coefficients per block and need twice the size to stay above 45 dB (below it they fall
-// to 32 to 40 dB on sharp drawings).
-constexpr std::int64_t kHalfHeadroom = 125;
+// How many times larger than the resampled size the decoded image stays, in hundredths. A
+// reduced decode averages blocks much like a box filter, so it needs room for the resampler to
+// do the filtering: on camera photos fitted to 1600 x 1200, a half-size decode kept 1.75 times
+// the target has a worst SSIM of 0.997 against a full decode resized with Lanczos 3 (1.25 times
+// fell to 0.986 on grainy pictures); the quarter and eighth sizes keep only 2 x 2 and 1 x 1
+// coefficients per block and need twice the size.
+constexpr std::int64_t kHalfHeadroom = 175;
 constexpr std::int64_t kDeepHeadroom = 200;
 
 std::int64_t Scaled(std::int64_t v, std::int64_t hundredths) {

@@ -142,12 +142,18 @@ class FloatResampler {
         vw[std::size_t(k)] =
             float(v_.weights[std::size_t(y) * std::size_t(v_.taps) + std::size_t(k)]) / kWeightOne;
       }
-      for (std::size_t i = 0; i < lanes; ++i) mid_[i] = 0;
-      for (int k = 0; k < v_.taps; ++k) {
-        const float wk = vw[std::size_t(k)];
-        if (wk == 0) continue;
-        const float* r = rows[std::size_t(k)];
-        for (std::size_t i = 0; i < lanes; ++i) mid_[i] += wk * r[i];
+      // In chunks that stay in the first-level cache while every tap is added.
+      constexpr std::size_t kChunk = 512;
+      for (std::size_t x0 = 0; x0 < lanes; x0 += kChunk) {
+        const std::size_t n = std::min(kChunk, lanes - x0);
+        float* m = mid_.data() + x0;
+        for (std::size_t i = 0; i < n; ++i) m[i] = 0;
+        for (int k = 0; k < v_.taps; ++k) {
+          const float wk = vw[std::size_t(k)];
+          if (wk == 0) continue;
+          const float* r = rows[std::size_t(k)] + x0;
+          for (std::size_t i = 0; i < n; ++i) m[i] += wk * r[i];
+        }
       }
       if (alpha_)
         horizontal<4>();
@@ -175,14 +181,14 @@ class FloatResampler {
     const std::uint8_t* s = src_.row(sy);
     const int sw = src_.width();
     const auto& toLinear = Linear().toLinear;
-    auto value = [&](std::uint8_t c) { return linear_ ? toLinear[c] : float(c) / 255.0f; };
+    auto value = [&](std::uint8_t c) { return linear_ ? toLinear[c] : float(c) * (1 / 255.0f); };
     if (!alpha_) {
       for (std::size_t i = 0, n = std::size_t(sw) * 3; i < n; ++i) d[i] = value(s[i]);
       return;
     }
     const std::uint8_t* a = src_.alphaRow(sy);
     for (int x = 0; x < sw; ++x, s += 3, d += 4) {
-      const float al = float(a[x]) / 255.0f;
+      const float al = float(a[x]) * (1 / 255.0f);
       for (int c = 0; c < 3; ++c) d[c] = value(s[c]) * al;
       d[3] = al;
     }

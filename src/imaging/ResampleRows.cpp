@@ -43,9 +43,23 @@ void HorizontalPixel(const std::int16_t* p, const std::int16_t* w, int taps, std
   out[2] = ClampByte(b >> kHorizontalShift);
 }
 
+// Written for the compiler to vectorise on any processor: each tap is added to a chunk of
+// accumulators that stays in the first-level cache.
 void VerticalRowPlain(const std::uint8_t* const* rows, const std::int16_t* w, int taps,
                       std::size_t lanes, std::int16_t* out) {
-  VerticalTail(rows, w, taps, 0, lanes, out);
+  constexpr std::size_t kChunk = 1024;
+  std::int32_t acc[kChunk];
+  for (std::size_t x0 = 0; x0 < lanes; x0 += kChunk) {
+    const std::size_t n = std::min(kChunk, lanes - x0);
+    for (std::size_t i = 0; i < n; ++i) acc[i] = 1 << (kVerticalShift - 1);
+    for (int k = 0; k < taps; ++k) {
+      const std::int32_t wk = w[k];
+      const std::uint8_t* r = rows[k] + x0;
+      for (std::size_t i = 0; i < n; ++i) acc[i] += wk * std::int32_t(r[i]);
+    }
+    for (std::size_t i = 0; i < n; ++i)
+      out[x0 + i] = std::int16_t(std::clamp(acc[i] >> kVerticalShift, -32768, 32767));
+  }
 }
 
 void HorizontalRow3Plain(const std::int16_t* mid, const AxisPlan& h, std::uint8_t* out) {

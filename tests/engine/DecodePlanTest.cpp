@@ -32,16 +32,16 @@ TEST(PlanDecodeSize, OnlyWhenTheResizeComesFirstAndNothingNeedsEveryPixel) {
     int minW, minH;
   } rows[] = {
       {"a quarter or eighth size keeps twice the resampled size", [](TOptionsInfo&) {}, 800, 600},
-      {"a half size needs to keep a quarter more",
+      {"a half size needs to keep three quarters more",
        [](TOptionsInfo& o) {
-         o.resizeWidth = 1600;
-         o.resizeHeight = 1200;
+         o.resizeWidth = 1142;
+         o.resizeHeight = 856;
        },
        2000, 1500},
       {"... and no less",
        [](TOptionsInfo& o) {
-         o.resizeWidth = 1601;
-         o.resizeHeight = 1201;
+         o.resizeWidth = 1143;
+         o.resizeHeight = 857;
        },
        0, 0},
       {"no resize: full size", [](TOptionsInfo& o) { o.UseResize = false; }, 0, 0},

@@ -163,6 +163,20 @@ TEST(Resample, InterpolatingKernelsHitSourcePixelsWhenEnlarging) {
     }
 }
 
+// FastLinear works on the corner-aligned grid: the corner pixels of the result are the corner
+// pixels of the source, shrinking or enlarging.
+TEST(Resample, FastLinearKeepsCornerPixels) {
+  const Image original = Noise(40, 30, false);
+  for (auto [w, h] : {std::pair{13, 7}, {97, 71}}) {
+    Image img = original;
+    ASSERT_TRUE(Resample(img, w, h, ResampleFilter::FastLinear));
+    EXPECT_EQ(img.pixel(0, 0), original.pixel(0, 0));
+    EXPECT_EQ(img.pixel(w - 1, 0), original.pixel(39, 0));
+    EXPECT_EQ(img.pixel(0, h - 1), original.pixel(0, 29));
+    EXPECT_EQ(img.pixel(w - 1, h - 1), original.pixel(39, 29));
+  }
+}
+
 // A one-pixel checkerboard shrunk by a non-integer factor: a widened kernel averages it to mid
 // grey; plain interpolation without widening aliases into coarse patterns.
 TEST(Resample, ShrinkingFineCheckerboardGivesMidGrey) {

@@ -212,6 +212,9 @@ bool Decode(DecodeContext& ctx, const std::uint8_t* data, std::size_t size, Imag
       if ((w + denom - 1) / denom >= minW && (h + denom - 1) / denom >= minH) {
         cinfo.scale_num = 1;
         cinfo.scale_denom = unsigned(denom);
+        // A reduced decode is shrunk further afterwards, which hides the difference between
+        // smooth and plain chroma upsampling; the plain one saves a sixth of the decode.
+        cinfo.do_fancy_upsampling = FALSE;
         break;
       }
     }
