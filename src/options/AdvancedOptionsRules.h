@@ -60,8 +60,6 @@ inline const QString kDpiMessage = QStringLiteral("DPI must be greater than 0.")
 inline const QString kTextMessage = QStringLiteral("No text is defined in Text tab.");
 inline const QString kWatermarkMessage =
     QStringLiteral("Image file does not exist in Watermark tab.");
-inline const QString kNothingToPreviewMessage =
-    QStringLiteral("The \"Input List\" is empty. There is no image to preview!");
 inline const QString kOverwriteOptionsFileQuestion =
     QStringLiteral("Do you want to overwrite this file?");
 inline const QString kOptionsFileFilter = QStringLiteral("Converter Configuration File (*.ccf)");

@@ -16,7 +16,6 @@
 #include <cmath>
 #include <map>
 
-#include "engine/ColorSteps.h"
 #include "engine/OverlaySteps.h"
 #include "engine/TextStep.h"
 #include "engine/TextVariables.h"
@@ -441,7 +440,7 @@ void TAdvancedOptionsWindow::BntLoadOptionsClick() {
 void TAdvancedOptionsWindow::BntConversionPreviewClick() {
   if (!host_.openConversionPreview) return;
   if (!host_.inputListHasFiles || !host_.inputListHasFiles()) {
-    MessageBoxes().Information(this, kNothingToPreviewMessage);
+    MessageBoxes().Information(this, QString::fromUtf8(kNothingToPreviewMessage));
     return;
   }
   // The preview converts with the live record: it holds the dialog's values while the preview
@@ -459,11 +458,12 @@ void TAdvancedOptionsWindow::BntConversionPreviewClick() {
 void TAdvancedOptionsWindow::BntDesignPreviewClick() {
   if (!host_.openAdjustmentsPreview) return;
   if (!host_.inputListHasFiles || !host_.inputListHasFiles()) {
-    MessageBoxes().Information(this, kNothingToPreviewMessage);
+    MessageBoxes().Information(this, QString::fromUtf8(kNothingToPreviewMessage));
     return;
   }
-  ColorAdjustParams values = ColorAdjustParamsFrom(ControlValues(live_));
-  host_.openAdjustmentsPreview(values);
+  // The thirteen controls go out and come back through a record (gamma := slider / 100).
+  TOptionsInfo values = ControlValues(live_);
+  host_.openAdjustmentsPreview(AdjustmentValues::From(values)).WriteTo(values);
   AdvancedControls& c = *c_;
   c.brightness->setValue(values.brightness);
   c.contrast->setValue(values.contrast);
@@ -474,10 +474,10 @@ void TAdvancedOptionsWindow::BntDesignPreviewClick() {
   c.red->setValue(values.red);
   c.green->setValue(values.green);
   c.blue->setValue(values.blue);
-  c.sharpen->setValue(values.sharpen);
-  c.grayScale->setChecked(values.grayscale);
-  c.negative->setChecked(values.negative);
-  c.sepia->setChecked(values.sepia);
+  c.sharpen->setValue(values.Sharpen);
+  c.grayScale->setChecked(values.grayScale);
+  c.negative->setChecked(values.Negative);
+  c.sepia->setChecked(values.Sepia);
 }
 
 void TAdvancedOptionsWindow::BntAdjustmentsResetClick() {

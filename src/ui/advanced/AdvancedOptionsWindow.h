@@ -6,9 +6,9 @@
 #include <functional>
 #include <memory>
 
-#include "imaging/ColorAdjust.h"
 #include "imaging/Image.h"
 #include "options/OptionsInfo.h"
+#include "ui/preview/FullPreview.h"
 
 class QMenu;
 
@@ -36,8 +36,8 @@ struct AdvancedOptionsHost {
   // while the preview is open and gets its own back afterwards.
   std::function<void(int startIndex)> openConversionPreview;
   // Opens the adjustments preview modally with the thirteen adjustment values of the dialog's
-  // controls; the values it leaves go back into the controls.
-  std::function<void(ColorAdjustParams& values)> openAdjustmentsPreview;
+  // controls (TFullPreview::Execute); the values it answers go back into the controls.
+  std::function<AdjustmentValues(const AdjustmentValues& values)> openAdjustmentsPreview;
 };
 
 // The dialog's choosers (its message boxes are the program's, MessageBoxes()). Dialogs by

@@ -509,7 +509,8 @@ class AdvancedOptionsWindowTest : public QObject {
     QVERIFY(!Find<QAbstractButton>(w, "BntDesignPreview")->isEnabled());
 
     Click(w, "BntConversionPreview");
-    QCOMPARE(s.messages(), QStringList{"information: " + kNothingToPreviewMessage});
+    QCOMPARE(s.messages(),
+             QStringList{"information: " + QString::fromUtf8(kNothingToPreviewMessage)});
     hasFiles = true;
 
     Find<QCheckBox>(w, "ChkDPI")->setChecked(true);  // 0 x 0: fails
@@ -535,13 +536,16 @@ class AdvancedOptionsWindowTest : public QObject {
     TAdvancedOptionsWindow w(live);
     AdvancedOptionsHost host;
     host.inputListHasFiles = [] { return true; };
-    host.openAdjustmentsPreview = [](ColorAdjustParams& v) {
-      QCOMPARE(v.contrast, 12);
-      v.gamma = 2.2;
-      v.sepia = true;
+    host.openAdjustmentsPreview = [](const AdjustmentValues& v) {
+      AdjustmentValues back = v;
+      back.contrast = v.contrast + 1;  // 12 went out
+      back.gammaSlider = 220;
+      back.sepia = true;
+      return back;
     };
     w.SetHost(host);
     Click(w, "BntDesignPreview");
+    QCOMPARE(Find<QSpinBox>(w, "ContrastEdit")->value(), 13);
     QCOMPARE(Find<QDoubleSpinBox>(w, "GammaEdit")->value(), 2.2);
     QVERIFY(Find<QCheckBox>(w, "ChkSepia")->isChecked());
     QCOMPARE(live.gamma, 1.0);
