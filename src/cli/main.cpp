@@ -14,6 +14,10 @@ const char* kUsage =
     "                       [--overwrite ask|yes|no] [--no-keep-date] [--options FILE.ccf]\n"
     "                       [--settings FILE.db] [--set NAME=VALUE]... [--sort KEY]\n"
     "                       [--jobs N] [--report FILE.csv|FILE.json] [--quiet] PATH...\n"
+    "  brisvane-cli rename --pattern P [--start N] [--continuous]\n"
+    "                      [--ext-case nochange|lower|upper] [--sort KEY] [--dry-run] [--yes]\n"
+    "                      [--undo-log FILE] [--quiet] PATH...\n"
+    "  brisvane-cli rename --undo FILE [--yes] [--dry-run] [--quiet]\n"
     "  brisvane-cli options defaults -o FILE.ccf | show FILE.ccf | from-text FILE.txt -o FILE.ccf\n"
     "  brisvane-cli settings show FILE.db | defaults -o FILE.db\n"
     "  brisvane-cli info [--text TEMPLATE] FILE...\n"
@@ -53,7 +57,8 @@ int main(int argc, char** argv) {
   args.removeFirst();
   if (args.isEmpty()) return bv::cli::UsageError(QStringLiteral("no command given"));
   const QString cmd = args.takeFirst();
-  if (cmd == QLatin1String("--help") || cmd == QLatin1String("-h") || cmd == QLatin1String("help")) {
+  if (cmd == QLatin1String("--help") || cmd == QLatin1String("-h") ||
+      cmd == QLatin1String("help")) {
     std::fputs(kUsage, stdout);
     return 0;
   }
