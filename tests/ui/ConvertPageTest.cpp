@@ -16,7 +16,7 @@
 #include "ui/convertpage/ConvertDialog.h"
 #include "ui/convertpage/ConvertRowsModel.h"
 #include "ui/convertpage/FBConvert.h"
-#include "ui/convertpage/PreviewThumbnail.h"
+#include "ui/common/PreviewThumbnail.h"
 
 using namespace bv;
 using bv::test::ScriptedBoxes;
