@@ -128,6 +128,17 @@ void TPreviewBox::ApplyPreview(int slotNumber, quint64 generation, const Preview
   if (slot.view->isVisible()) ShowFileInfo(slot.info);
 }
 
+void TPreviewBox::Clear() {
+  ++generation_;  // a read still under way is not shown
+  for (Slot& s : slots_) {
+    s.path.clear();
+    s.info = {};
+    s.view->clear();
+    s.view->hide();
+  }
+  ShowFileInfo({});
+}
+
 void TPreviewBox::SetLabelsVisible(bool visible) {
   for (QLabel* l : fileInfo_) l->setVisible(visible);
 }

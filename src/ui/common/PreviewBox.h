@@ -37,6 +37,8 @@ class TPreviewBox : public QWidget {
   // Shows a file in a slot; the same path again puts back its labels without reading it again.
   void LoadPreviewThumbnail(const QString& path, int slot);
 
+  // Forgets what the views show: after a run the files may have other names.
+  void Clear();
   void SetLabelsVisible(bool visible);
   std::array<QString, 3> fileInfoTexts() const;
 
