@@ -6,17 +6,21 @@
 #include <QPushButton>
 #include <QSpinBox>
 #include <QTemporaryDir>
+#include <QTimer>
+#include <QToolButton>
 #include <QtTest>
 
 #include "imaging/ImageIO.h"
 #include "inputlist/RenamePattern.h"
 #include "support/UiTestSupport.h"
+#include "ui/advanced/AdvancedOptionsWindow.h"
 #include "ui/common/InputListPanel.h"
 #include "ui/common/InputTreeView.h"
+#include "ui/common/PreviewThumbnail.h"
 #include "ui/convertpage/ConvertDialog.h"
 #include "ui/convertpage/ConvertRowsModel.h"
 #include "ui/convertpage/FBConvert.h"
-#include "ui/common/PreviewThumbnail.h"
+#include "ui/preview/AOPreview.h"
 
 using namespace bv;
 using bv::test::ScriptedBoxes;
@@ -237,6 +241,42 @@ class ConvertPageTest : public QObject {
     QCOMPARE(boxes.texts(),
              QStringList({"Output Folder is empty or invalid.", RenameHelpText(),
                           "No files or folders are selected in the \"Source\" list."}));
+  }
+
+  // The advanced options dialog is made when its box is first checked, opens on the stored page
+  // and gives its page back; the conversion preview opens on the selected file with the page's
+  // values as they stand, not as last stored.
+  void advancedOptionsAndPreviewAreWiredToThePage() {
+    TResizerSettings record;
+    record.AdvancedPageNo = 4;
+    TFBConvert page(record, program);
+    page.show();
+    QVERIFY(QTest::qWaitForWindowActive(&page));
+    auto* check = Find<QCheckBox>(page, "ChkAdvancedOptions");
+    auto* button = Find<QPushButton>(page, "BntAdvancedOptions");
+    QVERIFY(button->isHidden());
+    check->click();
+    QVERIFY(button->isVisible() && button->isEnabled());
+    QCOMPARE(page.advancedOptions()->AdvancedPageNo(), 4);
+    page.advancedOptions()->SetAdvancedPageNo(7);
+    TResizerSettings back;
+    page.CollectPageSettings(back);
+    QCOMPARE(back.AdvancedPageNo, 7);
+    QVERIFY(back.UseAdvancedOptions);
+
+    QVERIFY(page.inputList()->AddPaths({tmp.filePath("in")}));
+    Find<QComboBox>(page, "OutputFormat")->setCurrentIndex(3);
+    QString shownCaption;
+    QTimer::singleShot(0, [&] {
+      auto* preview = qobject_cast<TAOPreview*>(QApplication::activeModalWidget());
+      QVERIFY(preview != nullptr);
+      QTRY_VERIFY_WITH_TIMEOUT(!preview->statusText().isEmpty(), 10000);
+      shownCaption = preview->statusText();
+      preview->close();
+    });
+    Find<QToolButton>(page, "BntPreview")->click();
+    // The first file of the list in tree order, converted to the format chosen on the page.
+    QVERIFY2(shownCaption.contains(QStringLiteral("PNG Format")), qPrintable(shownCaption));
   }
 };
 

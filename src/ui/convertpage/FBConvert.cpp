@@ -2,6 +2,7 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QCoreApplication>
 #include <QDesktopServices>
 #include <QDir>
 #include <QFileDialog>
@@ -19,12 +20,15 @@
 #include <QToolButton>
 #include <QUrl>
 #include <QVBoxLayout>
+#include <algorithm>
 
 #include "app/SettingsStore.h"
+#include "engine/OutputPaths.h"
 #include "engine/RunChecks.h"
 #include "inputlist/FileNames.h"
 #include "inputlist/RenamePattern.h"
 #include "options/Choices.h"
+#include "ui/advanced/AdvancedOptionsWindow.h"
 #include "ui/browser/SourceBrowser.h"
 #include "ui/common/AppIdentity.h"
 #include "ui/common/FolderCompletion.h"
@@ -37,12 +41,11 @@
 #include "ui/common/WindowServices.h"
 #include "ui/convertpage/ConvertDialog.h"
 #include "ui/formatdialog/IOParameter.h"
+#include "ui/preview/FullPreview.h"
 
 namespace bv {
 
 namespace {
-
-const QString kLaterVersion = QStringLiteral(" (comes with a later version)");
 
 // The creation question for a missing output folder, as a Yes/No box.
 class BoxFolderQuestion : public IFolderCreationQuestion {
@@ -152,6 +155,9 @@ void TFBConvert::BuildControls() {
             panel_->list().acceptedExtensions.setEntries(extensions);
           });
   connect(browser_, &TSourceBrowser::busyChanged, this, [this](bool busy) { setEnabled(!busy); });
+  browser_->setViewImageEnabled(true);
+  connect(browser_, &TSourceBrowser::viewImageRequested, this,
+          [this](const QString&, int index) { OpenViewImage(browser_, index); });
   panel_->RefreshCount();
 }
 
@@ -184,8 +190,6 @@ QWidget* TFBConvert::settingsPanel() {
                               "ChkAdvancedOptions");
   bntAdvancedOptions_ = Button(QStringLiteral("Advanced Options"), panel, "BntAdvancedOptions");
   bntAdvancedOptions_->hide();
-  bntAdvancedOptions_->setEnabled(false);
-  SetHint(bntAdvancedOptions_, QStringLiteral("Advanced Options") + kLaterVersion);
 
   chkRename_ = Check(QStringLiteral("&Rename"), true, panel, "ChkRename");
   nameEdit_ = new QComboBox(panel);
@@ -226,8 +230,7 @@ QWidget* TFBConvert::settingsPanel() {
   bntPreview_->setObjectName(QStringLiteral("BntPreview"));
   bntPreview_->setIcon(BundledIcon(QStringLiteral("preview")));
   bntPreview_->setAccessibleName(QStringLiteral("Conversion Preview"));
-  SetHint(bntPreview_, QStringLiteral("Conversion Preview") + kLaterVersion);
-  bntPreview_->setEnabled(false);
+  SetHint(bntPreview_, QStringLiteral("Conversion Preview"));
 
   // Left: format, folder and naming.
   auto* form = new QGridLayout;
@@ -315,6 +318,7 @@ QWidget* TFBConvert::settingsPanel() {
   connect(bntSelectFolder_, &QPushButton::clicked, this, &TFBConvert::BntSelectFolderClick);
   connect(bntOpen_, &QPushButton::clicked, this, &TFBConvert::BntOpenClick);
   connect(chkAdvancedOptions_, &QCheckBox::clicked, this, &TFBConvert::ChkAdvancedOptionsClick);
+  connect(bntAdvancedOptions_, &QPushButton::clicked, this, &TFBConvert::BntAdvancedOptionsClick);
   connect(chkRename_, &QCheckBox::clicked, this, &TFBConvert::ChkRenameClick);
   connect(nameEdit_, &QComboBox::currentTextChanged, this, &TFBConvert::NameEditChange);
   connect(bntRename_, &QPushButton::clicked, this, &TFBConvert::BntRenameClick);
@@ -349,6 +353,7 @@ void TFBConvert::CollectPageSettings(TResizerSettings& s) const {
   s.OutputFolder = StoredOutputFolder(outputFolder_->text());
   s.UsefolderStructure = chkFolderStructure_->isChecked();
   s.UseAdvancedOptions = chkAdvancedOptions_->isChecked();
+  if (advanced_ != nullptr) s.AdvancedPageNo = advanced_->AdvancedPageNo();
   s.UseRename = chkRename_->isChecked();
   s.RenameFormatString = nameEdit_->currentText();
   s.CaseNo = caseList_->currentIndex();
@@ -398,6 +403,72 @@ void TFBConvert::BntOpenClick() {
 
 void TFBConvert::ChkAdvancedOptionsClick() {
   bntAdvancedOptions_->setVisible(chkAdvancedOptions_->isChecked());
+  if (chkAdvancedOptions_->isChecked()) advancedOptions();
+}
+
+void TFBConvert::BntAdvancedOptionsClick() {
+  advancedOptions()->exec();
+}
+
+TAdvancedOptionsWindow* TFBConvert::advancedOptions() {
+  if (advanced_ != nullptr) return advanced_;
+  advanced_ = new TAdvancedOptionsWindow(live_.AdvancedOptions, window());
+  advanced_->SetAdvancedPageNo(live_.AdvancedPageNo);
+  advanced_->SetProgramFolder(QCoreApplication::applicationDirPath());
+  AdvancedOptionsHost host;
+  host.inputListHasFiles = [this] { return panel_->list().fileCount() > 0; };
+  host.selectedNodeIndex = [this] { return SelectedNodeIndex(); };
+  host.nodeCount = [this] {
+    int count = 0;
+    panel_->list().ForEachNode([&](const TInputNode*) { ++count; });
+    return count;
+  };
+  host.selectedFilePath = [this] { return SelectedNodePath(); };
+  host.outputPathFor = [this](const QString& source) {
+    // The name the file gets without a rename pattern, in the output folder as typed.
+    const QString folder = OutputFolderWithSeparator(outputFolder_->text().trimmed());
+    return folder + NameWithoutExtension(source) + OutputExtension(outputFormat_->currentIndex());
+  };
+  host.openConversionPreview = [this](int start) { OpenConversionPreview(start); };
+  host.openAdjustmentsPreview = [this](const AdjustmentValues& values) {
+    if (fullPreview_ == nullptr) fullPreview_ = new TFullPreview(panel_->list(), advanced_);
+    return fullPreview_->Execute(values);
+  };
+  advanced_->SetHost(std::move(host));
+  return advanced_;
+}
+
+int TFBConvert::SelectedNodeIndex() const {
+  const TInputNode* selected = panel_->tree()->SelectedNode();
+  int count = 0, at = 0;
+  panel_->list().ForEachNode([&](const TInputNode* n) {
+    if (n == selected) at = count;
+    ++count;
+  });
+  return at;
+}
+
+void TFBConvert::OpenConversionPreview(int nodeIndex) {
+  int count = 0;
+  panel_->list().ForEachNode([&](const TInputNode*) { ++count; });
+  if (count == 0) return;
+  // The output format dialog exists whenever a conversion is made, as in a run.
+  if (ioParameter_ == nullptr) ioParameter_ = new TIOParameter(live_.IOPara, window());
+  // The preview converts with the page as it stands now, not as it was last stored.
+  TResizerSettings current = live_;
+  CollectPageSettings(current);
+  Memory().position = std::clamp(nodeIndex, 0, count - 1) - 1;
+  TAOPreview preview(panel_->list(), current, Memory(), window());
+  connect(&preview, &TAOPreview::nodeShown, this,
+          [this](const TInputNode* node) { panel_->tree()->SelectOnly(node); });
+  preview.exec();
+}
+
+void TFBConvert::OpenViewImage(TSourceBrowser* browser, int index) {
+  TAOPreview preview(browser->listedPaths(), index, Memory(), window());
+  connect(&preview, &TAOPreview::itemShown, browser, &TSourceBrowser::selectItem);
+  connect(&preview, &TAOPreview::addToInputListRequested, this, &TFBConvert::BntAddClick);
+  preview.exec();
 }
 
 void TFBConvert::ChkRenameClick() {
@@ -481,8 +552,12 @@ void TFBConvert::BntStartClick() {
 }
 
 void TFBConvert::Preview1Click() {
-  // With an empty list this is "Convert", which says so; the preview window comes later.
-  if (panel_->list().fileCount() == 0) BntStartClick();
+  // With an empty list this is "Convert", which says so.
+  if (panel_->list().fileCount() == 0) {
+    BntStartClick();
+    return;
+  }
+  OpenConversionPreview(SelectedNodeIndex());
 }
 
 void TFBConvert::ChkPreviewClick() {
@@ -508,6 +583,11 @@ void TFBConvert::ShellListClick() {
 
 void TFBConvert::LoadPreviewThumbnail(const QString& path, int slot) {
   preview_->LoadPreviewThumbnail(path, slot);
+}
+
+QString TFBConvert::SelectedNodePath() const {
+  const TInputNode* n = panel_->tree()->SelectedNode();
+  return n != nullptr ? n->data.fullPath : QString();
 }
 
 }  // namespace bv

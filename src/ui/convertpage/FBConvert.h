@@ -8,6 +8,7 @@
 #include "engine/BatchRun.h"
 #include "options/ProgramSettings.h"
 #include "options/ResizerSettings.h"
+#include "ui/preview/AOPreview.h"
 
 class QCheckBox;
 class QComboBox;
@@ -21,6 +22,8 @@ class QToolButton;
 
 namespace bv {
 
+class TAdvancedOptionsWindow;
+class TFullPreview;
 class TInputListPanel;
 class TIOParameter;
 class TPreviewBox;
@@ -52,6 +55,15 @@ class TFBConvert : public QWidget {
   void setFileConverter(FileConverter converter) { converter_ = std::move(converter); }
   // The three file info labels as they stand.
   std::array<QString, 3> fileInfoTexts() const;
+  // What the preview windows remember between openings; the main window owns it and hands it to
+  // both pages (the page keeps its own until then).
+  void setPreviewMemory(PreviewMemory* memory) { previewMemory_ = memory; }
+  // The advanced options dialog, made on first need and kept.
+  TAdvancedOptionsWindow* advancedOptions();
+  // Opens the conversion preview at the file at or after this absolute node index.
+  void OpenConversionPreview(int nodeIndex);
+  // Opens View Image on an item of a source browser's list ("View Image", double click).
+  void OpenViewImage(TSourceBrowser* browser, int index);
 
  public slots:
   void BntStartClick();
@@ -81,10 +93,14 @@ class TFBConvert : public QWidget {
   void BuildControls();
   void bsSkinButton3Click();
   void ChkAdvancedOptionsClick();
+  void BntAdvancedOptionsClick();
+  int SelectedNodeIndex() const;
+  PreviewMemory& Memory() { return previewMemory_ != nullptr ? *previewMemory_ : ownMemory_; }
   void ChkRenameClick();
   void NameEditChange();
   void Preview1Click();
   void OnCountRefreshed(int fileCount, int folderCount);
+  QString SelectedNodePath() const;
   QWidget* settingsPanel();
 
   TResizerSettings& live_;
@@ -98,6 +114,10 @@ class TFBConvert : public QWidget {
   TSourceBrowser* browser_ = nullptr;
   TInputListPanel* panel_ = nullptr;
   QPointer<TIOParameter> ioParameter_;
+  QPointer<TAdvancedOptionsWindow> advanced_;
+  QPointer<TFullPreview> fullPreview_;
+  PreviewMemory* previewMemory_ = nullptr;
+  PreviewMemory ownMemory_;
 
   QComboBox* outputFormat_ = nullptr;
   QLineEdit* outputFolder_ = nullptr;

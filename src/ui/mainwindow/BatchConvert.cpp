@@ -219,6 +219,7 @@ void TBatchConvert::LoadingTimerTimer() {
 
     live_ = std::make_unique<TResizerSettings>(RestorePageRecords(program_));
     convertPage_ = new TFBConvert(*live_, program_, convertTab_);
+    convertPage_->setPreviewMemory(&previewMemory_);
     convertPage_->hide();
     try {
       convertPage_->RestorePageSettings(*live_);

@@ -13,6 +13,8 @@ class QProgressBar;
 class QTabWidget;
 class QTimer;
 
+#include "ui/preview/AOPreview.h"
+
 namespace bv {
 
 class TFBConvert;
@@ -70,6 +72,8 @@ class TBatchConvert : public QMainWindow {
   SettingsFolders folders_;
   TProgramSettings program_;
   std::unique_ptr<TResizerSettings> live_;
+  // What the preview windows remember from one opening to the next; never stored.
+  PreviewMemory previewMemory_;
   bool pagesReady_ = false;
   bool loadingDone_ = false;
   bool openMaximized_ = false;

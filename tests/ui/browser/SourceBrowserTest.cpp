@@ -219,7 +219,8 @@ class SourceBrowserTest : public QObject {
       combo->setFocus();
       combo->lineEdit()->selectAll();
       QTest::keyClicks(combo, dir.filePath(pick ? "de" : "deep"));
-      QTRY_VERIFY(combo->completer()->popup()->isVisible());
+      // The completion model lists the folder on a thread of its own: give a busy machine time.
+      QTRY_VERIFY_WITH_TIMEOUT(combo->completer()->popup()->isVisible(), 15000);
       if (pick) QTest::keyClick(combo->completer()->popup(), Qt::Key_Down);
       QTest::keyClick(combo->completer()->popup(), Qt::Key_Return);
       QVERIFY(listed.wait(5000));
