@@ -251,6 +251,7 @@ void TBatchConvert::PageControlChange(int index) {
   renamePage_->hide();
   renamePage_->RestorePageSettings(live_ != nullptr ? *live_ : RestorePageRecords(program_));
   renamePage_->setUndoLogPath(folders_.settingsFolder + kLastRenameLogName);
+  renamePage_->setPreviewMemory(&previewMemory_);
   StepGauge(tabSheetLoading2_, {60, 95}, false);
   // The rename page's browser opens where the convert page's shows.
   if (convertPage_ != nullptr) {

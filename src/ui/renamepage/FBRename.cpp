@@ -137,6 +137,9 @@ void TFBRename::BuildControls() {
             panel_->list().acceptedExtensions.setEntries(extensions);
           });
   connect(browser_, &TSourceBrowser::busyChanged, this, [this](bool busy) { setEnabled(!busy); });
+  browser_->setViewImageEnabled(true);
+  connect(browser_, &TSourceBrowser::viewImageRequested, this,
+          [this](const QString&, int index) { OpenViewImage(index); });
   panel_->RefreshCount();
 }
 
@@ -414,6 +417,14 @@ void TFBRename::AfterRun() {
   update();
   browser_->refresh();
   emit runFinished();
+}
+
+void TFBRename::OpenViewImage(int index) {
+  TAOPreview preview(browser_->listedPaths(), index,
+                     previewMemory_ != nullptr ? *previewMemory_ : ownMemory_, window());
+  connect(&preview, &TAOPreview::itemShown, browser_, &TSourceBrowser::selectItem);
+  connect(&preview, &TAOPreview::addToInputListRequested, this, &TFBRename::BntAddClick);
+  preview.exec();
 }
 
 void TFBRename::ChkPreviewClick() {

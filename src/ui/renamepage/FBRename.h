@@ -5,6 +5,7 @@
 #include <array>
 
 #include "options/ResizerSettings.h"
+#include "ui/preview/AOPreview.h"
 
 class QAction;
 class QCheckBox;
@@ -48,6 +49,8 @@ class TFBRename : public QWidget {
   QString undoLogPath() const { return undoLogPath_; }
   // True when there is a run to undo and no run is going on.
   bool CanUndo() const;
+  // What the image viewer keeps between openings (the main window's, shared by both pages).
+  void setPreviewMemory(PreviewMemory* memory) { previewMemory_ = memory; }
 
  public slots:
   void BntStartClick();
@@ -78,6 +81,8 @@ class TFBRename : public QWidget {
   void NameEditChange();
   void OnCountRefreshed(int fileCount, int folderCount);
   void AfterRun();
+  // "View Image" of the source browser: the viewer on the browser's files from `index`.
+  void OpenViewImage(int index);
 
   QSplitter* splitter_ = nullptr;
   QSplitter* rightSplitter_ = nullptr;
@@ -88,6 +93,8 @@ class TFBRename : public QWidget {
   QAction* undoAction_ = nullptr;
   QString undoLogPath_;
   bool running_ = false;
+  PreviewMemory* previewMemory_ = nullptr;
+  PreviewMemory ownMemory_;
 
   QComboBox* nameEdit_ = nullptr;
   QSpinBox* startFromNO_ = nullptr;

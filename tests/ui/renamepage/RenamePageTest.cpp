@@ -18,6 +18,7 @@
 #include "ui/common/InputListPanel.h"
 #include "ui/common/RunRowsModel.h"
 #include "ui/common/WindowServices.h"
+#include "ui/preview/AOPreview.h"
 #include "ui/renamepage/FBRename.h"
 #include "ui/renamepage/RenameDialog.h"
 
@@ -180,6 +181,19 @@ class RenamePageTest : public QObject {
     QCOMPARE(told.count(), 0);
     Find<QCheckBox>(page, "ChkPreview")->click();
     QCOMPARE(told.count(), 1);
+
+    // "View Image" of the browser opens the viewer on the browser's files.
+    page.browser()->setCurrentFolder(photos);
+    QVERIFY(
+        test::WaitFor([&] { return page.browser()->listedPaths().contains(photos + "/a.jpg"); }));
+    bool opened = false;
+    test::WhenModalOpens<TAOPreview>([&](TAOPreview* viewer) {
+      opened = true;
+      viewer->close();
+    });
+    emit page.browser()->viewImageRequested(
+        photos + "/a.jpg", int(page.browser()->listedPaths().indexOf(photos + "/a.jpg")));
+    QVERIFY(opened);
   }
 
   void undoGivesTheNamesBackAndNamesTheFilesItLeftAlone() {
