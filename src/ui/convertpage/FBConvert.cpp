@@ -196,6 +196,8 @@ QWidget* TFBConvert::settingsPanel() {
   nameEdit_->setObjectName(QStringLiteral("NameEdit"));
   nameEdit_->setEditable(true);
   nameEdit_->setInsertPolicy(QComboBox::NoInsert);
+  // No completion from the ready-made entries: typing "$P_###" must not become "$P_#####".
+  nameEdit_->setCompleter(nullptr);
   nameEdit_->addItems(RenamePatternPresets());
   nameEdit_->setCurrentText(RenamePatternPresets().value(0));
   nameEdit_->setMinimumContentsLength(14);

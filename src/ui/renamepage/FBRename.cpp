@@ -3,6 +3,7 @@
 #include <QAction>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDir>
 #include <QFileInfo>
 #include <QFrame>
 #include <QGridLayout>
@@ -52,7 +53,7 @@ QString LeftAloneText(const std::vector<RenameRow>& rows) {
   lines << (rows.size() == 1 ? QStringLiteral("One file kept its new name:")
                              : QStringLiteral("%1 files kept their new names:").arg(rows.size()));
   for (std::size_t i = 0; i < rows.size() && i < std::size_t(kNamed); ++i)
-    lines << FileNameOf(rows[i].source) + QStringLiteral(": ") + rows[i].reason;
+    lines << QDir::toNativeSeparators(rows[i].source) + QStringLiteral(": ") + rows[i].reason;
   if (rows.size() > std::size_t(kNamed))
     lines << QStringLiteral("and %1 more.").arg(rows.size() - std::size_t(kNamed));
   return lines.join(QLatin1Char('\n'));
@@ -151,6 +152,8 @@ QWidget* TFBRename::settingsPanel() {
   nameEdit_->setObjectName(QStringLiteral("NameEdit"));
   nameEdit_->setEditable(true);
   nameEdit_->setInsertPolicy(QComboBox::NoInsert);
+  // No completion from the ready-made entries: typing "$P_###" must not become "$P_#####".
+  nameEdit_->setCompleter(nullptr);
   nameEdit_->addItems(RenamePatternPresets());
   nameEdit_->setCurrentText(RenamePatternPresets().value(0));
   nameEdit_->setMinimumContentsLength(16);

@@ -146,6 +146,13 @@ class RenamePageTest : public QObject {
     QCOMPARE(Find<QSpinBox>(page, "StartFromNO")->maximum(), 100000);
     QCOMPARE(Find<QLabel>(page, "LabelTips")->text().split('\n').size(), 5);
 
+    // A typed pattern stays as typed, even where it begins like a ready-made entry.
+    QVERIFY(QTest::qWaitForWindowActive(&page));
+    pattern->setFocus();
+    pattern->lineEdit()->clear();
+    QTest::keyClicks(pattern->lineEdit(), QStringLiteral("$P_###"));
+    QCOMPARE(pattern->currentText(), QStringLiteral("$P_###"));
+
     // The start number only with "#"; the numbering box only while the list has a folder.
     QVERIFY(visible("StartFromNO"));
     pattern->setCurrentText(QStringLiteral("*_tn"));
@@ -231,8 +238,8 @@ class RenamePageTest : public QObject {
              QStringLiteral("Are you sure you want to give the 3 files of the last rename their "
                             "old names back ?"));
     QCOMPARE(boxes.texts().last(),
-             QStringLiteral("One file kept its new name:\nImage02.jpg: it has changed since it "
-                            "was renamed"));
+             QStringLiteral("One file kept its new name:\n") + photos +
+                 QStringLiteral("/F/Image02.jpg: it has changed since it was renamed"));
     QCOMPARE(Files(), (QStringList{"F/Image02.jpg", "F/f1.jpg", "a.jpg", "c.jpg"}));
     // The log keeps only that file.
     std::vector<RenamedFile> left;
