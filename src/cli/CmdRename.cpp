@@ -345,9 +345,8 @@ int CmdRename(const QStringList& args) {
   if (a.sort) SortInputList(list, *a.sort);
 
   // The checks of "Rename", in the page's order.
-  if (list.fileCount() == 0) return UsageError(QString::fromUtf8(kInputListEmptyMessage));
-  const QString patternMessage = ValidateRenamePattern(*a.pattern);
-  if (!patternMessage.isEmpty()) return UsageError(patternMessage);
+  const RenameCheckResult checked = CheckRenameStart(list.fileCount(), *a.pattern);
+  if (!checked.ok) return UsageError(checked.message);
   if (!a.dryRun && !a.yes) {
     if (!interactive) {
       return UsageError(QStringLiteral("rename asks \"%1\" first; without a terminal to ask, "

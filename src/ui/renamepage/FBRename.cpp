@@ -317,14 +317,10 @@ void TFBRename::BntAddAllClick() {
 void TFBRename::BntStartClick() {
   if (panel_->busy() || running_) return;
   const int files = panel_->list().fileCount();
-  if (files == 0) {
-    MessageBoxes().Information(window(), QString::fromUtf8(kInputListEmptyMessage));
-    return;
-  }
-  const QString message = ValidateRenamePattern(nameEdit_->currentText());
-  if (!message.isEmpty()) {
-    MessageBoxes().Information(window(), message);
-    if (nameEdit_->isVisible()) nameEdit_->setFocus();
+  const RenameCheckResult checked = CheckRenameStart(files, nameEdit_->currentText());
+  if (!checked.ok) {
+    MessageBoxes().Information(window(), checked.message);
+    if (checked.focus == CheckFocus::Pattern && nameEdit_->isVisible()) nameEdit_->setFocus();
     return;
   }
   const BoxButton answer = MessageBoxes().Confirm(window(), QString::fromUtf8(kRenameConfirmation),
