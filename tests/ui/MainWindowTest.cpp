@@ -10,6 +10,7 @@
 
 #include "app/SettingsStore.h"
 #include "support/UiTestSupport.h"
+#include "ui/common/InputListPanel.h"
 #include "ui/convertpage/FBConvert.h"
 #include "ui/mainwindow/BatchConvert.h"
 #include "ui/mainwindow/Skins.h"
@@ -113,6 +114,11 @@ class MainWindowTest : public QObject {
       Find<QComboBox>(page, "NameEdit")->setCurrentText(QStringLiteral("Trip_###"));
       Find<QComboBox>(page, "CaseList")->setCurrentIndex(2);
       Find<QCheckBox>(page, "ContinueSN")->setChecked(true);
+      // A sort applied on this page is the stored sort order too.
+      test::WriteBytes(own.filePath("pics/a.jpg"), 5);
+      QVERIFY(page->inputList()->AddPaths({own.filePath("pics/a.jpg")}));
+      page->inputList()->SortListClick(2);
+      QCOMPARE(w.programSettings().SortNo, 2);
       // Either page's "Preview" box sets the one shared value, and the other follows.
       Find<QCheckBox>(page, "ChkPreview")->click();
       QVERIFY(!Find<QCheckBox>(w.convertPage(), "ChkPreview")->isChecked());

@@ -252,6 +252,8 @@ void TBatchConvert::PageControlChange(int index) {
   renamePage_->RestorePageSettings(live_ != nullptr ? *live_ : RestorePageRecords(program_));
   renamePage_->setUndoLogPath(folders_.settingsFolder + kLastRenameLogName);
   renamePage_->setPreviewMemory(&previewMemory_);
+  connect(renamePage_, &TFBRename::sortApplied, this,
+          [this](int index) { program_.SortNo = index; });
   StepGauge(tabSheetLoading2_, {60, 95}, false);
   // The rename page's browser opens where the convert page's shows.
   if (convertPage_ != nullptr) {

@@ -131,6 +131,7 @@ void TFBRename::BuildControls() {
   connect(panel_, &TInputListPanel::addAllRequested, this, &TFBRename::BntAddAllClick);
   connect(panel_, &TInputListPanel::countRefreshed, this, &TFBRename::OnCountRefreshed);
   connect(panel_, &TInputListPanel::nodeClicked, this, &TFBRename::TreeViewClick);
+  connect(panel_, &TInputListPanel::sortApplied, this, &TFBRename::sortApplied);
   connect(browser_, &TSourceBrowser::listClicked, this, &TFBRename::ShellListClick);
   connect(browser_, &TSourceBrowser::addToInputListRequested, this, &TFBRename::BntAddClick);
   connect(browser_, &TSourceBrowser::acceptedExtensionsChanged, this,

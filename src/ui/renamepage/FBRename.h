@@ -71,6 +71,8 @@ class TFBRename : public QWidget {
   void previewEnabledChanged(bool enabled);
   // A run or an undo has ended and its window closed.
   void runFinished();
+  // A sort was applied with this index of "Sort Files By:" (stored as SortNo).
+  void sortApplied(int index);
 
  protected:
   void showEvent(QShowEvent* event) override;
