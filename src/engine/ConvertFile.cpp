@@ -1,12 +1,11 @@
 #include "engine/ConvertFile.h"
 
-#include <QFile>
-#include <QFileInfo>
-
 #include "engine/OutputPaths.h"
 #include "engine/WriterParams.h"
+#include "imaging/FileSystem.h"
 #include "imaging/ImageIO.h"
 #include "imaging/Metadata.h"
+#include "imaging/NativePath.h"
 
 namespace bv {
 
@@ -18,7 +17,7 @@ namespace {
 bool LoadForConversion(Image& work, const QString& input, const ConvertSettings& settings,
                        ConvertResult& result) {
   work.reset();
-  const std::string path = input.toStdString();
+  const std::string path = NativePath(input);
   std::string error;
   bool loaded = false;
   if (input.toUpper().endsWith(QLatin1String(".PSD"))) {
@@ -35,7 +34,7 @@ bool LoadForConversion(Image& work, const QString& input, const ConvertSettings&
   }
   result.loadedWidth = work.width();
   result.loadedHeight = work.height();
-  ApplyIOParasToWriter(settings.ioParas, settings.outputFormat, work.params);
+  ApplyIOParasToWriter(settings.page.IOPara, settings.page.OutputFormat, work.params);
   return true;
 }
 
@@ -44,17 +43,17 @@ bool LoadForConversion(Image& work, const QString& input, const ConvertSettings&
 bool EncodeForOutput(Image& work, const QString& input, const QString& output,
                      const ConvertSettings& settings, bool fileMode,
                      std::vector<std::uint8_t>& bytes, ConvertResult& result, std::string& error) {
-  if (settings.useAdvancedOptions) {
+  if (settings.page.UseAdvancedOptions) {
     StepContext context;
     context.inputPath = input;
     context.outputPath = output;
-    context.outputFormat = settings.outputFormat;
+    context.outputFormat = settings.page.OutputFormat;
     context.resources = settings.resources.get();
-    result.stepFailures = ApplyAdvancedOptions(work, settings.options, context);
+    result.stepFailures = ApplyAdvancedOptions(work, settings.page.AdvancedOptions, context);
   }
   work.background = clWhite;
 
-  const OutputFormat format = OutputFormatFromIndex(settings.outputFormat);
+  const OutputFormat format = OutputFormatFromIndex(settings.page.OutputFormat);
   if (format == OutputFormat::TIFF) {
     // The pixels are upright already; the TIFF writer records orientation 1.
     work.params.meta.orientation = 1;
@@ -62,10 +61,10 @@ bool EncodeForOutput(Image& work, const QString& input, const QString& output,
   }
   if (format != OutputFormat::JPEG) return EncodeImage(work, format, bytes, &error);
 
-  const std::string inputPath = input.toStdString();
+  const std::string inputPath = NativePath(input);
   const bool jpegSource =
       work.params.fileType == FileType::JPEG && DetectFileFormat(inputPath) == FileType::JPEG;
-  const TIOParas& p = settings.ioParas;
+  const TIOParas& p = settings.page.IOPara;
   if (p.JPEGUseOriginalQuality && jpegSource) {
     std::vector<std::uint8_t> source;
     if (ReadFileBytes(inputPath, source, nullptr)) {
@@ -86,9 +85,7 @@ bool EncodeForOutput(Image& work, const QString& input, const QString& output,
 }  // namespace
 
 std::optional<QDateTime> ReadKeptModificationTime(const QString& path) {
-  const QFileInfo info(path);
-  if (!info.exists()) return std::nullopt;
-  const QDateTime t = info.lastModified().toUTC();
+  const QDateTime t = StatPath(path).modified;
   if (!t.isValid()) return std::nullopt;
   std::int64_t secs = t.toSecsSinceEpoch();
   // Floor to an even second (local time offsets are whole minutes, so parity is the same).
@@ -97,9 +94,7 @@ std::optional<QDateTime> ReadKeptModificationTime(const QString& path) {
 }
 
 bool SetModificationTime(const QString& path, const QDateTime& time) {
-  QFile f(path);
-  if (!f.open(QIODevice::ReadOnly) && !f.open(QIODevice::ReadWrite)) return false;
-  return f.setFileTime(time, QFileDevice::FileModificationTime);
+  return SetFileModificationTime(path, time);
 }
 
 ConvertResult ConvertFile(Image& work, const QString& input, const QString& output,
@@ -108,7 +103,7 @@ ConvertResult ConvertFile(Image& work, const QString& input, const QString& outp
   if (!LoadForConversion(work, input, settings, result)) return result;
 
   std::optional<QDateTime> keptTime;
-  if (settings.keepOriginalDate) keptTime = ReadKeptModificationTime(input);
+  if (settings.page.KeepOriginalDate) keptTime = ReadKeptModificationTime(input);
 
   // The output is written to a temporary file beside the target and renamed over it only when
   // complete, so an earlier file at the output path (the input itself, for an in-place
@@ -116,7 +111,7 @@ ConvertResult ConvertFile(Image& work, const QString& input, const QString& outp
   std::vector<std::uint8_t> bytes;
   std::string error;
   if (!EncodeForOutput(work, input, output, settings, true, bytes, result, error) ||
-      !WriteFileAtomically(output.toStdString(), bytes.data(), bytes.size(), &error)) {
+      !WriteFileAtomically(NativePath(output), bytes.data(), bytes.size(), &error)) {
     result.status = ConvertStatus::Failed;
     result.error = QString::fromStdString(error);
     return result;
