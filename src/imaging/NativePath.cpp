@@ -141,8 +141,15 @@ QString PathFromFs(const std::filesystem::path& path) {
 }
 
 bool HasUndecodableBytes(const QString& path) {
-  for (const QChar c : path)
-    if (IsEscapedByte(c.unicode())) return true;
+  const qsizetype n = path.size();
+  for (qsizetype i = 0; i < n; ++i) {
+    const char16_t u = path.at(i).unicode();
+    // A low surrogate that completes a pair is part of a character, not an escaped byte.
+    if (QChar::isHighSurrogate(u) && i + 1 < n && QChar::isLowSurrogate(path.at(i + 1).unicode()))
+      ++i;
+    else if (IsEscapedByte(u))
+      return true;
+  }
   return false;
 }
 

@@ -4,9 +4,11 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
+#include <atomic>
 #include <chrono>
 #include <thread>
 
+#include "TestSupport.h"
 #include "engine/BatchRun.h"
 #include "imaging/ImageIO.h"
 #include "inputlist/InputList.h"
@@ -443,6 +445,47 @@ TEST_F(BatchRunTest, FolderThatCannotBeCreatedFailsEachFileBelowIt) {
   EXPECT_EQ(rec.errors.size(), 3u);  // each "Failed" row has its error box
   EXPECT_FALSE(run.AllSucceeded());
   EXPECT_EQ(ReadAll(deep + "/C/c.png"), "converted:c");
+}
+
+// Files enter the pool against one memory budget for the run: files that would not fit
+// together are converted one after the other, small ones side by side, and a file larger than
+// the whole budget still runs, alone.
+TEST_F(BatchRunTest, MemoryBudgetKeepsHugeFilesApart) {
+  for (int i = 0; i < 6; ++i) WriteText(src + QStringLiteral("/f%1.jpg").arg(i), "x");
+  list.AddPathsToInputList({src});
+  struct Case {
+    std::int64_t cost;
+    int maxTogether;  // at most
+    int minTogether;  // at least, with four workers and slow conversions
+  } cases[] = {{700, 1, 1}, {1500, 1, 1}, {100, 4, 2}};
+  for (const Case& k : cases) {
+    QDir(out).removeRecursively();
+    QDir().mkpath(out);
+    std::atomic<int> running{0}, most{0};
+    auto slow = [&](Image& work, const QString& in, const QString& o, const ConvertSettings& s) {
+      const int now = ++running;
+      for (int seen = most.load(); now > seen && !most.compare_exchange_weak(seen, now);) {
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(40));
+      --running;
+      return FakeConvert(work, in, o, s);
+    };
+    RunConfig c = Config();
+    c.jobs = 4;
+    c.memoryLimit = 1000;
+    Recorder rec;
+    BatchRun run(c, rec, slow, [&](const QString&) { return k.cost; });
+    run.ConvertInputList(list.topLevel());
+    EXPECT_EQ(rec.Words(), std::vector<QString>(6, "OK")) << k.cost;
+    EXPECT_LE(most.load(), k.maxTogether) << k.cost;
+    EXPECT_GE(most.load(), k.minTogether) << k.cost;
+  }
+  // The real reckoning comes from the header: a 300 x 200 picture costs at least its pixels.
+  std::string err;
+  ASSERT_TRUE(SaveImage(test::MakeGradient(300, 200), OutputFormat::PNG,
+                        (src + "/p.png").toStdString(), &err));
+  EXPECT_GE(EstimateConversionMemory(src + "/p.png"), 300 * 200 * 4);
+  EXPECT_GT(DefaultMemoryBudget(), 0);
 }
 
 TEST(KeepDate, TimeIsKeptAtTwoSecondResolution) {
