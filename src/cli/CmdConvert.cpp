@@ -397,7 +397,9 @@ int CmdConvert(const QStringList& args) {
   if (answering == TerminalRunObserver::Answering::SkipAll &&
       a.overwrite != ConvertArgs::Overwrite::No) {
     qsizetype skipped = 0;
-    for (const FileResult& r : observer.Rows()) skipped += r.outcome == Outcome::Skipped ? 1 : 0;
+    // Files skipped for a name clash say why on their own (their message).
+    for (const FileResult& r : observer.Rows())
+      skipped += r.outcome == Outcome::Skipped && r.message.isEmpty() ? 1 : 0;
     if (skipped > 0) {
       std::fprintf(stderr,
                    "brisvane-cli: %lld existing output(s) skipped: the overwrite question needs "

@@ -48,8 +48,13 @@ FileStatus StatusOf(const fs::path& p) {
   s.isFile = S_ISREG(st.st_mode);
   s.isDir = S_ISDIR(st.st_mode);
   if (s.isFile) s.size = std::int64_t(st.st_size);
+#ifdef __APPLE__
+  const struct timespec& mtime = st.st_mtimespec;
+#else
+  const struct timespec& mtime = st.st_mtim;
+#endif
   s.modified = QDateTime::fromMSecsSinceEpoch(
-      std::int64_t(st.st_mtim.tv_sec) * 1000 + st.st_mtim.tv_nsec / 1000000, Qt::UTC);
+      std::int64_t(mtime.tv_sec) * 1000 + mtime.tv_nsec / 1000000, Qt::UTC);
 #endif
   return s;
 }
