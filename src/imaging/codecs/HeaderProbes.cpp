@@ -208,8 +208,9 @@ bool ProbeIco(const ByteSource& src, ImageExtent& e) {
   std::uint8_t h[6];
   if (!ReadExact(src, 0, h, sizeof h)) return false;
   const std::size_t count = Le16(h + 4);
+  if (count == 0 || 6 + std::int64_t(count) * 16 > src.size()) return false;
   std::vector<std::uint8_t> dir(count * 16);
-  if (count == 0 || !ReadExact(src, 6, dir.data(), dir.size())) return false;
+  if (!ReadExact(src, 6, dir.data(), dir.size())) return false;
   // The reader decodes the largest entry; an entry that says 0 (256 or more) may hold a PNG of
   // any size, so its own header is read for the first few of them.
   std::int64_t best = 0;
