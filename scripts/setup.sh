@@ -31,6 +31,9 @@ if [ ${#missing[@]} -gt 0 ]; then
   $SUDO apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
 fi
 
+# --packages-only: install and stop (a separate build directory is configured by the caller).
+if [ "${1:-}" = "--packages-only" ]; then exit 0; fi
+
 BUILD_TYPE="${1:-RelWithDebInfo}"
 cmake -S "$(dirname "$0")/.." -B "$(dirname "$0")/../build" -G Ninja \
   -DCMAKE_BUILD_TYPE="$BUILD_TYPE" >/dev/null

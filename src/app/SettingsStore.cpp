@@ -4,9 +4,9 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 #include <QStandardPaths>
 
+#include "imaging/AtomicWrite.h"
 #include "options/RecordIO.h"
 
 namespace bv {
@@ -58,12 +58,7 @@ bool WriteProgramSettingsFile(const QString& path, const TProgramSettings& setti
                               QString* error) {
   QByteArray bytes;
   WriteRecord(settings, bytes);
-  QSaveFile file(path);
-  if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit()) {
-    if (error) *error = file.errorString();
-    return false;
-  }
-  return true;
+  return WriteFileAtomically(path, bytes, error);
 }
 
 TProgramSettings LoadProgramSettings(const SettingsFolders& folders) {

@@ -2,12 +2,13 @@
 
 #include <QDir>
 #include <QElapsedTimer>
-#include <QFileInfo>
 #include <QThread>
 #include <atomic>
+#include <cerrno>
 #include <chrono>
 #include <csignal>
 #include <cstdio>
+#include <filesystem>
 #include <mutex>
 #include <thread>
 
@@ -20,6 +21,8 @@
 #include "engine/RunChecks.h"
 #include "engine/RunReport.h"
 #include "engine/RunStatistics.h"
+#include "imaging/FileSystem.h"
+#include "imaging/NativePath.h"
 #include "inputlist/FileNames.h"
 #include "inputlist/InputList.h"
 #include "inputlist/Sorting.h"
@@ -49,6 +52,9 @@ const char* kConvertHelp =
     "  --sort KEY              name, size, date, type, or name-desc, size-desc, date-desc,\n"
     "                          type-desc\n"
     "  --jobs N                files converted in parallel (default: one per core)\n"
+    "  --memory-limit SIZE     memory the files converted at once may take together, as\n"
+    "                          bytes or with K, M or G (default: half the physical memory);\n"
+    "                          a file that would not fit waits for the others\n"
     "  --report FILE           write the rows and totals to FILE.csv or FILE.json\n"
     "  --quiet                 no rows, progress or totals; errors still go to stderr\n"
     "  --settings FILE.db      start from the Batch Convert page settings of a settings file\n"
@@ -60,8 +66,9 @@ const char* kConvertHelp =
     "output, outcome, old size, new size, ratio, saving; the totals follow. A progress bar\n"
     "goes to stderr when it is a terminal. A name already in the Input List replaces the\n"
     "earlier one (asked on a terminal); a PATH that names no file or folder is left out with a\n"
-    "warning. Exit status: 0 when every file ended OK, Replaced or Skipped, 1 otherwise, 2 for\n"
-    "a usage error.\n";
+    "warning. Names are shown with control characters and bytes that are not UTF-8 escaped\n"
+    "(\\n, \\xHH; a backslash doubled); why a file was not converted goes to stderr. Exit\n"
+    "status: 0 when every file ended OK, Replaced or Skipped, 1 otherwise, 2 for a usage error.\n";
 
 struct ConvertArgs {
   QString outputFolder;
@@ -79,10 +86,26 @@ struct ConvertArgs {
   QStringList optionsFiles, settingsFiles, sets;
   std::optional<SortKey> sort;
   int jobs = 0;
+  std::int64_t memoryLimit = 0;
   QString report;
   bool quiet = false;
   QStringList paths;
 };
+
+// A size in bytes, or with a K, M or G suffix (powers of 1024); none when it is not one.
+std::optional<std::int64_t> ParseMemorySize(const QString& v) {
+  QString digits = v.trimmed().toUpper();
+  if (digits.endsWith(QLatin1Char('B'))) digits.chop(1);
+  int shift = 0;
+  if (digits.endsWith(QLatin1Char('K'))) shift = 10;
+  if (digits.endsWith(QLatin1Char('M'))) shift = 20;
+  if (digits.endsWith(QLatin1Char('G'))) shift = 30;
+  if (shift > 0) digits.chop(1);
+  bool ok = false;
+  const qlonglong n = digits.toLongLong(&ok);
+  if (!ok || n < 1 || n > (qlonglong(1) << (62 - shift))) return std::nullopt;
+  return std::int64_t(n) << shift;
+}
 
 std::optional<int> ParseFormat(const QString& v) {
   // "jpeg" and "tiff" are accepted as the long spellings of "jpg" and "tif".
@@ -194,6 +217,12 @@ QString ParseArgs(const QStringList& args, ConvertArgs& a, bool& help) {
       a.jobs = v.toInt(&ok);
       if (!ok || a.jobs < 1 || a.jobs > 256)
         return QStringLiteral("--jobs takes a number from 1 to 256, not '%1'").arg(v);
+    } else if (arg == QLatin1String("--memory-limit")) {
+      if (!value(v)) return needs(arg);
+      const auto size = ParseMemorySize(v);
+      if (!size)
+        return QStringLiteral("--memory-limit takes a size such as 2G or 512M, not '%1'").arg(v);
+      a.memoryLimit = *size;
     } else if (arg == QLatin1String("--report")) {
       if (!value(v)) return needs(arg);
       if (!IsRunReportPath(v))
@@ -208,6 +237,18 @@ QString ParseArgs(const QStringList& args, ConvertArgs& a, bool& help) {
   return QString();
 }
 
+// An absolute, cleaned path, made by string operations alone so that a name which is not UTF-8
+// keeps its bytes.
+QString AbsolutePath(const QString& path) {
+  return QDir::cleanPath(QDir::current().absoluteFilePath(path));
+}
+
+QString FolderOf(const QString& absolutePath) {
+  const qsizetype slash = absolutePath.lastIndexOf(QLatin1Char('/'));
+  return slash <= 0 ? QStringLiteral("/") : absolutePath.left(slash);
+}
+
+// Makes the output folder with its missing parents; says why on stderr when it cannot.
 std::atomic<int> gInterrupts{0};
 
 extern "C" void OnInterrupt(int) {
@@ -264,11 +305,12 @@ int CmdConvert(const QStringList& args) {
   TInputList list;
   TerminalDuplicateQuestion duplicates(term, interactive);
   for (const QString& p : a.paths) {
-    const QString full = QDir::cleanPath(QFileInfo(p).absoluteFilePath());
+    const QString full = AbsolutePath(p);
     // The list skips a path that names nothing; on the command line that is most likely a typo.
-    if (!QFileInfo(full).isDir() && !IsExistingFile(full)) {
+    const FileStatus status = StatPath(full);
+    if (!status.isDir && !status.isFile) {
       std::fprintf(stderr, "brisvane-cli: %s is not an existing file or folder; left out.\n",
-                   qPrintable(p));
+                   EscapedPath(p).toLocal8Bit().constData());
       continue;
     }
     list.AddPathsToInputList({full}, nullptr, &duplicates);
@@ -276,7 +318,7 @@ int CmdConvert(const QStringList& args) {
   if (a.sort) SortInputList(list, *a.sort);
 
   // A report that cannot be written is found out now, not after a long run.
-  if (!a.report.isEmpty() && !QFileInfo(QFileInfo(a.report).absolutePath()).isDir()) {
+  if (!a.report.isEmpty() && !StatPath(FolderOf(AbsolutePath(a.report))).isDir) {
     return UsageError(
         QStringLiteral("cannot write the report %1: its folder does not exist").arg(a.report));
   }
@@ -313,6 +355,7 @@ int CmdConvert(const QStringList& args) {
 
   RunConfig config = RunConfigFromSettings(settings, a.start, a.continuous);
   config.jobs = a.jobs > 0 ? a.jobs : QThread::idealThreadCount();
+  config.memoryLimit = a.memoryLimit;
 
   TerminalRunObserver::Answering answering = TerminalRunObserver::Answering::Ask;
   if (a.overwrite == ConvertArgs::Overwrite::No || !interactive)
@@ -350,7 +393,9 @@ int CmdConvert(const QStringList& args) {
   if (answering == TerminalRunObserver::Answering::SkipAll &&
       a.overwrite != ConvertArgs::Overwrite::No) {
     qsizetype skipped = 0;
-    for (const FileResult& r : observer.Rows()) skipped += r.outcome == Outcome::Skipped ? 1 : 0;
+    // Files skipped for a name clash say why on their own (their message).
+    for (const FileResult& r : observer.Rows())
+      skipped += r.outcome == Outcome::Skipped && r.message.isEmpty() ? 1 : 0;
     if (skipped > 0) {
       std::fprintf(stderr,
                    "brisvane-cli: %lld existing output(s) skipped: the overwrite question needs "
@@ -362,8 +407,8 @@ int CmdConvert(const QStringList& args) {
     QString error;
     if (!WriteRunReport(a.report, observer.Rows(), run.Statistics(), elapsed, run.Cancelled(),
                         &error)) {
-      std::fprintf(stderr, "brisvane-cli: cannot write the report %s: %s\n", qPrintable(a.report),
-                   qPrintable(error));
+      std::fprintf(stderr, "brisvane-cli: cannot write the report %s: %s\n",
+                   EscapedPath(a.report).toLocal8Bit().constData(), qPrintable(error));
       return 1;
     }
   }

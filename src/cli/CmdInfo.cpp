@@ -5,6 +5,7 @@
 #include "cli/Commands.h"
 #include "engine/TextVariables.h"
 #include "imaging/ImageIO.h"
+#include "imaging/NativePath.h"
 
 namespace bv::cli {
 
@@ -46,22 +47,23 @@ int CmdInfo(const QStringList& args) {
     std::string err;
     LoadOptions opt;
     const bool ok = QFileInfo(f).suffix().compare(QLatin1String("psd"), Qt::CaseInsensitive) == 0
-                        ? LoadPsdImage(f.toStdString(), img, &err)
-                        : LoadImage(f.toStdString(), img, opt, &err);
+                        ? LoadPsdImage(NativePath(f), img, &err)
+                        : LoadImage(NativePath(f), img, opt, &err);
     if (!ok) {
       // Name the format the content was recognised as, so a damaged file under a misleading
       // extension is told apart from a file of no known kind; keep the message on one line.
-      const std::string kind = FileTypeName(DetectFileFormat(f.toStdString()));
+      const std::string kind = FileTypeName(DetectFileFormat(NativePath(f)));
       const bool named =
           err.find(kind) != std::string::npos || err.find("JPEG 2000") != std::string::npos;
       if (kind != "unknown" && !named) err = kind + ": " + err;
       for (char& c : err)
         if (c == '\n' || c == '\r') c = ' ';
-      std::printf("%s: error: %s\n", qPrintable(f), err.c_str());
+      std::printf("%s: error: %s\n", EscapedPath(f).toLocal8Bit().constData(), err.c_str());
       status = 1;
       continue;
     }
-    std::printf("%s: %s, %d x %d, %s x %s dpi, alpha %s, orientation %d\n", qPrintable(f),
+    std::printf("%s: %s, %d x %d, %s x %s dpi, alpha %s, orientation %d\n",
+                EscapedPath(f).toLocal8Bit().constData(),
                 FileTypeName(img.params.fileType), img.width(), img.height(),
                 qPrintable(DpiText(img.params.dpiX)), qPrintable(DpiText(img.params.dpiY)),
                 img.hasAlpha() ? "yes" : "no", img.params.meta.orientation);

@@ -1,7 +1,6 @@
 #include <unistd.h>
 
 #include <QDir>
-#include <QFileInfo>
 #include <atomic>
 #include <chrono>
 #include <csignal>
@@ -13,6 +12,8 @@
 #include "cli/Commands.h"
 #include "cli/ConvertTerminal.h"
 #include "engine/RunChecks.h"
+#include "imaging/FileSystem.h"
+#include "imaging/NativePath.h"
 #include "inputlist/FileNames.h"
 #include "inputlist/InputList.h"
 #include "inputlist/RenameRun.h"
@@ -172,17 +173,20 @@ class TerminalRenameObserver : public IRenameObserver {
 
   void RowFinished(const RenameRow& row) override {
     if (!term_.quiet()) {
-      term_.PrintRow(QStringList{QString::number(row.number), row.source, row.target,
-                                 RenameOutcomeText(row.outcome)}
+      // A name may hold a newline or a tab, or bytes that are not UTF-8: shown escaped, it can
+      // neither split the row nor its cells.
+      term_.PrintRow(QStringList{QString::number(row.number), EscapedPath(row.source),
+                                 EscapedPath(row.target), RenameOutcomeText(row.outcome)}
                          .join(QLatin1Char('\t')));
     }
     if (!row.reason.isEmpty() && row.outcome == RenameOutcome::Failed) {
-      term_.PrintError(QStringLiteral("brisvane-cli: %1 was not renamed to %2: %3")
-                           .arg(row.source, FileNameOf(row.target), row.reason));
+      term_.PrintError(
+          QStringLiteral("brisvane-cli: %1 was not renamed to %2: %3")
+              .arg(EscapedPath(row.source), EscapedPath(FileNameOf(row.target)), row.reason));
     }
     if (!row.reason.isEmpty() && row.outcome == RenameOutcome::ExistSkip && !term_.quiet()) {
-      term_.PrintError(
-          QStringLiteral("brisvane-cli: %1 was left alone: %2").arg(row.source, row.reason));
+      term_.PrintError(QStringLiteral("brisvane-cli: %1 was left alone: %2")
+                           .arg(EscapedPath(row.source), row.reason));
     }
     std::lock_guard<std::mutex> lock(mutex_);
     finished_ = row.number;
@@ -249,9 +253,15 @@ QString CountsLine(const RenameCounts& c) {
       .arg(c.skipped);
 }
 
+QString AbsolutePath(const QString& path) {
+  return QDir::cleanPath(QDir::current().absoluteFilePath(path));
+}
+
 // Checks that a file can be written at `path` later: its folder exists.
 bool FolderOfExists(const QString& path) {
-  return QFileInfo(QFileInfo(path).absolutePath()).isDir();
+  const QString full = AbsolutePath(path);
+  const qsizetype slash = full.lastIndexOf(QLatin1Char('/'));
+  return StatPath(slash <= 0 ? QStringLiteral("/") : full.left(slash)).isDir;
 }
 
 int Undo(const RenameArgs& a) {
@@ -260,11 +270,15 @@ int Undo(const RenameArgs& a) {
     return UsageError(QStringLiteral("--undo takes no PATH and no naming options"));
   std::vector<RenamedFile> entries;
   QString error;
-  if (!ReadUndoLog(a.undo, entries, &error))
-    return UsageError(QStringLiteral("cannot read the undo log %1: %2").arg(a.undo, error));
+  const QString log = AbsolutePath(a.undo);
+  if (!ReadUndoLog(log, entries, &error))
+    return UsageError(
+        QStringLiteral("cannot read the undo log %1: %2").arg(EscapedPath(a.undo), error));
   TerminalOutput term(a.quiet);
   if (entries.empty()) {
-    if (!a.quiet) std::printf("Nothing to undo: %s lists no file.\n", qPrintable(a.undo));
+    if (!a.quiet)
+      std::printf("Nothing to undo: %s lists no file.\n",
+                  EscapedPath(a.undo).toLocal8Bit().constData());
     return 0;
   }
   if (!a.dryRun && !a.yes) {
@@ -293,14 +307,14 @@ int Undo(const RenameArgs& a) {
   }
   if (a.dryRun) return c.rows() == c.renamed && !undo.Cancelled() ? 0 : 1;
   const std::vector<RenamedFile> left = undo.remaining();
-  if (!UpdateUndoLog(a.undo, left, &error)) {
-    term.PrintError(
-        QStringLiteral("brisvane-cli: cannot update the undo log %1: %2").arg(a.undo, error));
+  if (!UpdateUndoLog(log, left, &error)) {
+    term.PrintError(QStringLiteral("brisvane-cli: cannot update the undo log %1: %2")
+                        .arg(EscapedPath(a.undo), error));
     return 1;
   }
   if (!left.empty() && !a.quiet) {
     term.PrintError(QStringLiteral("brisvane-cli: %1 now lists the %2 file(s) not given back.")
-                        .arg(a.undo)
+                        .arg(EscapedPath(a.undo))
                         .arg(left.size()));
   }
   return left.empty() ? 0 : 1;
@@ -323,8 +337,8 @@ int CmdRename(const QStringList& args) {
   if (a.dryRun && !a.undoLog.isEmpty())
     return UsageError(QStringLiteral("a dry run renames nothing, so it writes no --undo-log"));
   if (!a.undoLog.isEmpty() && !FolderOfExists(a.undoLog)) {
-    return UsageError(
-        QStringLiteral("cannot write the undo log %1: its folder does not exist").arg(a.undoLog));
+    return UsageError(QStringLiteral("cannot write the undo log %1: its folder does not exist")
+                          .arg(EscapedPath(a.undoLog)));
   }
 
   const bool interactive = ::isatty(STDIN_FILENO) != 0;
@@ -334,10 +348,12 @@ int CmdRename(const QStringList& args) {
   TInputList list;
   TerminalDuplicateQuestion duplicates(term, interactive);
   for (const QString& p : a.paths) {
-    const QString full = QDir::cleanPath(QFileInfo(p).absoluteFilePath());
-    if (!QFileInfo(full).isDir() && !IsExistingFile(full)) {
+    const QString full = AbsolutePath(p);
+    // The list skips a path that names nothing; on the command line that is most likely a typo.
+    const FileStatus status = StatPath(full);
+    if (!status.isDir && !status.isFile) {
       std::fprintf(stderr, "brisvane-cli: %s is not an existing file or folder; left out.\n",
-                   qPrintable(p));
+                   EscapedPath(p).toLocal8Bit().constData());
       continue;
     }
     list.AddPathsToInputList({full}, nullptr, &duplicates);
@@ -368,8 +384,7 @@ int CmdRename(const QStringList& args) {
                    : extCase == 2 ? ExtCase::Upper
                                   : ExtCase::NoChange;
   config.dryRun = a.dryRun;
-  config.undoLogPath =
-      a.undoLog.isEmpty() ? QString() : QDir::cleanPath(QFileInfo(a.undoLog).absoluteFilePath());
+  config.undoLogPath = a.undoLog.isEmpty() ? QString() : AbsolutePath(a.undoLog);
 
   TerminalRenameObserver observer(term, list.fileCount());
   RenameRun run(config, &observer);
@@ -385,7 +400,7 @@ int CmdRename(const QStringList& args) {
   }
   if (!run.undoLogError().isEmpty()) {
     term.PrintError(QStringLiteral("brisvane-cli: cannot write the undo log %1: %2")
-                        .arg(a.undoLog, run.undoLogError()));
+                        .arg(EscapedPath(a.undoLog), run.undoLogError()));
     return 1;
   }
   return c.failed == 0 && !run.Cancelled() ? 0 : 1;

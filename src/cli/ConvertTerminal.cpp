@@ -6,6 +6,7 @@
 #include <cstdio>
 
 #include "engine/RunStatistics.h"
+#include "imaging/NativePath.h"
 
 namespace bv::cli {
 
@@ -97,7 +98,11 @@ TerminalRunObserver::TerminalRunObserver(TerminalOutput& term, Answering answeri
     : term_(term), answering_(answering), total_(totalFiles) {}
 
 QString TerminalRunObserver::RowLine(const FileResult& result) {
-  const RowCells c = MakeRowCells(result, QLocale::c());
+  RowCells c = MakeRowCells(result, QLocale::c());
+  // A name may hold a newline or a tab, or bytes that are not UTF-8: shown escaped, it can
+  // neither split the row nor its cells.
+  c.input = EscapedPath(result.input);
+  c.output = EscapedPath(result.output);
   return QStringList{c.number,  c.input,   c.output, c.information,
                      c.oldSize, c.newSize, c.ratio,  c.save}
       .join(QLatin1Char('\t'));
@@ -117,6 +122,14 @@ void TerminalRunObserver::RowFinished(const FileResult& result) {
     rows_.push_back(result);
   }
   if (!term_.quiet()) term_.PrintRow(RowLine(result));
+  // Why a file was not converted is said where the row is seen; a "Failed" row's reason
+  // follows in its error line (ShowError).
+  if (!result.message.isEmpty() && result.outcome != Outcome::Failed &&
+      !OutcomeCarriesSizes(result.outcome)) {
+    term_.PrintError(
+        QStringLiteral("brisvane-cli: %1: %2: %3")
+            .arg(EscapedPath(result.input), OutcomeText(result.outcome), result.message));
+  }
   Tick(-1);
 }
 
@@ -138,12 +151,19 @@ OverwriteAnswer TerminalRunObserver::AskOverwrite(const QString&, const QString&
 }
 
 void TerminalRunObserver::ShowError(const QString& message) {
-  QString text = message;
+  // The box's text on one line: its paths escaped, its reason in brackets. The box follows the
+  // "Failed" row it is about.
+  QString text;
   {
     std::lock_guard<std::mutex> lock(mutex_);
-    if (!rows_.empty() && !rows_.back().message.isEmpty())
-      text += QStringLiteral("(") + rows_.back().message + QStringLiteral(")\n");
+    if (!rows_.empty() && rows_.back().outcome == Outcome::Failed) {
+      const FileResult& r = rows_.back();
+      text = QStringLiteral("Failed to convert: %1 -> %2")
+                 .arg(EscapedPath(r.input), EscapedPath(r.output));
+      if (!r.message.isEmpty()) text += QStringLiteral(" (") + r.message + QLatin1Char(')');
+    }
   }
+  if (text.isEmpty()) text = EscapedPath(message.simplified());
   term_.PrintError(text);
 }
 

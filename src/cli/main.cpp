@@ -4,6 +4,8 @@
 #include <cstdlib>
 
 #include "cli/Commands.h"
+#include "imaging/AtomicWrite.h"
+#include "imaging/NativePath.h"
 
 namespace {
 
@@ -13,7 +15,8 @@ const char* kUsage =
     "                       [--start N] [--continuous] [--ext-case lower|upper]\n"
     "                       [--overwrite ask|yes|no] [--no-keep-date] [--options FILE.ccf]\n"
     "                       [--settings FILE.db] [--set NAME=VALUE]... [--sort KEY]\n"
-    "                       [--jobs N] [--report FILE.csv|FILE.json] [--quiet] PATH...\n"
+    "                       [--jobs N] [--memory-limit SIZE] [--report FILE.csv|FILE.json]\n"
+    "                       [--quiet] PATH...\n"
     "  brisvane-cli rename --pattern P [--start N] [--continuous]\n"
     "                      [--ext-case nochange|lower|upper] [--sort KEY] [--dry-run] [--yes]\n"
     "                      [--undo-log FILE] [--quiet] PATH...\n"
@@ -36,6 +39,20 @@ void QuietMessageHandler(QtMsgType type, const QMessageLogContext& context, cons
   if (g_defaultHandler) g_defaultHandler(type, context, msg);
 }
 
+// The arguments as the file system spells names: a path that is not UTF-8 keeps its bytes
+// (NativePath.h), where the application's own list would garble it. The platform may have
+// taken some arguments for itself; then its list is used as it is.
+QStringList NativeArguments(int argc, char** argv, const QStringList& appArguments) {
+#ifdef _WIN32
+  return appArguments;
+#else
+  if (appArguments.size() != argc) return appArguments;
+  QStringList args;
+  for (int i = 0; i < argc; ++i) args << bv::PathFromNative(argv[i]);
+  return args;
+#endif
+}
+
 }  // namespace
 
 namespace bv::cli {
@@ -52,8 +69,10 @@ int main(int argc, char** argv) {
   if (!std::getenv("QT_QPA_PLATFORM")) setenv("QT_QPA_PLATFORM", "offscreen", 1);
   QLocale::setDefault(QLocale::c());
   g_defaultHandler = qInstallMessageHandler(QuietMessageHandler);
+  // A write beyond a file-size limit then fails that one file instead of ending the run.
+  bv::IgnoreFileSizeSignal();
   QGuiApplication app(argc, argv);
-  QStringList args = app.arguments();
+  QStringList args = NativeArguments(argc, argv, app.arguments());
   args.removeFirst();
   if (args.isEmpty()) return bv::cli::UsageError(QStringLiteral("no command given"));
   const QString cmd = args.takeFirst();

@@ -1,11 +1,12 @@
 #include "engine/BatchRun.h"
 
 #include <QDir>
-#include <QFileInfo>
 #include <QThread>
 #include <algorithm>
 
 #include "engine/OutputPaths.h"
+#include "imaging/FileSystem.h"
+#include "imaging/NativePath.h"
 #include "inputlist/RenamePattern.h"
 
 namespace bv {
@@ -21,6 +22,7 @@ struct BatchRun::Job {
   bool discarded = false;  // dropped by Cancel() before a worker began it
   bool converted = false;  // went through conversion (written or failed)
   bool rowStarted = false;
+  std::int64_t memory = 0;  // reckoned memory, held from the queue until the worker is done
   FileResult result;
 
   bool unfinished() const { return !done && !discarded; }
@@ -39,19 +41,10 @@ int CountFiles(const std::vector<std::unique_ptr<TInputNode>>& nodes) {
 RunConfig RunConfigFromSettings(const TResizerSettings& s, int startNumber,
                                 bool continuousNumbering) {
   RunConfig c;
-  c.outputFolder = s.OutputFolder.trimmed();
-  c.useFolderStructure = s.UsefolderStructure;
-  c.useRename = s.UseRename;
-  c.renamePattern = s.RenameFormatString;
+  c.page = s;
+  c.page.OutputFolder = s.OutputFolder.trimmed();
   c.startNumber = startNumber;
   c.continuousNumbering = continuousNumbering;
-  c.extCase = s.CaseNo;
-  c.askBeforeOverwrite = s.AskBeforeOverwrite;
-  c.convert.outputFormat = s.OutputFormat;
-  c.convert.useAdvancedOptions = s.UseAdvancedOptions;
-  c.convert.keepOriginalDate = s.KeepOriginalDate;
-  c.convert.ioParas = s.IOPara;
-  c.convert.options = s.AdvancedOptions;
   return c;
 }
 
@@ -64,14 +57,20 @@ QString OverwriteQuestion(const QString& output) {
   return QLatin1Char('"') + output + QStringLiteral("\" alreay exists , overwrite?");
 }
 
-BatchRun::BatchRun(const RunConfig& config, IRunObserver& observer, FileConverter converter)
-    : config_(config), observer_(observer), converter_(std::move(converter)) {
+BatchRun::BatchRun(const RunConfig& config, IRunObserver& observer, FileConverter converter,
+                   MemoryEstimator estimator)
+    : config_(config),
+      observer_(observer),
+      converter_(std::move(converter)),
+      estimator_(std::move(estimator)) {
+  convert_.page = config_.page;
   if (!converter_) {
     converter_ = [](Image& work, const QString& in, const QString& out,
                     const ConvertSettings& settings) {
       return ConvertFile(work, in, out, settings);
     };
   }
+  if (!estimator_) estimator_ = EstimateConversionMemory;
 }
 
 BatchRun::~BatchRun() {
@@ -107,14 +106,17 @@ void BatchRun::Cancel() {
   std::lock_guard<std::mutex> lock(mutex_);
   cancelled_ = true;
   discard_ = true;
-  for (auto& job : queue_) job->discarded = true;
+  for (auto& job : queue_) {
+    job->discarded = true;
+    memoryInUse_ -= job->memory;
+  }
   queue_.clear();
   jobDone_.notify_all();
 }
 
 void BatchRun::ResetForRun() {
-  if (config_.convert.useAdvancedOptions)
-    config_.convert.resources = PrepareRunResources(config_.convert.options);
+  if (config_.page.UseAdvancedOptions)
+    convert_.resources = PrepareRunResources(config_.page.AdvancedOptions);
   std::lock_guard<std::mutex> lock(mutex_);
   cancelled_ = false;
   discard_ = false;
@@ -126,33 +128,66 @@ void BatchRun::ConvertInputList(const NodeList& topLevel) {
   Walk(topLevel);
 }
 
+void BatchRun::CollectInputs(const NodeList& nodes) {
+  for (const auto& node : nodes) {
+    if (node->data.isFolder)
+      CollectInputs(node->children);
+    else
+      inputs_.insert(ComparablePath(node->data.fullPath), node->data.fullPath);
+  }
+}
+
 void BatchRun::Walk(const NodeList& topLevel) {
   standing_ = Standing::None;
   sequence_ = config_.startNumber - 1;
   nextNumber_ = 1;
   allSucceeded_ = true;
   stats_ = RunStatistics(CountFiles(topLevel));
-  outputFolder_ = OutputFolderWithSeparator(config_.outputFolder);
+  outputFolder_ = OutputFolderWithSeparator(config_.page.OutputFolder);
+  budget_ = config_.memoryLimit > 0 ? config_.memoryLimit : DefaultMemoryBudget();
+  folderFailure_.clear();
+  inputs_.clear();
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    written_.clear();
+    memoryInUse_ = 0;
+  }
+  CollectInputs(topLevel);
   StartWorkers();
 
   for (const auto& node : topLevel) {
     if (Cancelled()) break;
     const TMyFileObject& d = node->data;
-    if (!d.isFolder) {
+    if (!d.isFolder)
       AdmitFile(*node, outputFolder_);
-    } else if (config_.useFolderStructure) {
-      const QString target = outputFolder_ + d.displayName;
-      MakeFolder(target);
-      ResetCounterUnlessContinuous();
-      if (QFileInfo(target).isDir()) ConvertFolderChildren(*node, d.displayName);
-      ResetCounterUnlessContinuous();
-    } else {
-      ConvertFolderChildren(*node, d.displayName);
-    }
+    else
+      EnterFolder(*node, d.displayName);
   }
 
   Report(true);
   StopWorkers();
+}
+
+void BatchRun::EnterFolder(const TInputNode& folder, const QString& rel) {
+  if (!config_.page.UsefolderStructure) {
+    ConvertFolderChildren(folder, rel);  // the relative path only serves the recursion
+    return;
+  }
+  // One level is made at a time. A folder that cannot be made gives each file below it a
+  // "Failed" row with the reason, instead of leaving them out unseen.
+  const bool insideFailure = !folderFailure_.isEmpty();
+  if (!insideFailure) {
+    const QString target = outputFolder_ + rel;
+    QString reason;
+    if (!MakeFolder(target, &reason)) {
+      folderFailure_ = QStringLiteral("cannot create the folder %1: %2")
+                           .arg(EscapedPath(QDir::toNativeSeparators(target)), reason);
+    }
+  }
+  ResetCounterUnlessContinuous();
+  ConvertFolderChildren(folder, rel);
+  ResetCounterUnlessContinuous();
+  if (!insideFailure) folderFailure_.clear();
 }
 
 void BatchRun::ConvertFolderChildren(const TInputNode& folder, const QString& rel) {
@@ -160,17 +195,10 @@ void BatchRun::ConvertFolderChildren(const TInputNode& folder, const QString& re
     if (Cancelled()) return;
     const TMyFileObject& d = child->data;
     if (!d.isFolder) {
-      AdmitFile(*child, config_.useFolderStructure ? outputFolder_ + rel + QLatin1Char('/')
-                                                   : outputFolder_);
-    } else if (config_.useFolderStructure) {
-      const QString target = outputFolder_ + rel + QLatin1Char('/') + d.displayName;
-      MakeFolder(target);
-      ResetCounterUnlessContinuous();
-      if (QFileInfo(target).isDir())
-        ConvertFolderChildren(*child, rel + QLatin1Char('/') + d.displayName);
-      ResetCounterUnlessContinuous();
+      AdmitFile(*child, config_.page.UsefolderStructure ? outputFolder_ + rel + QLatin1Char('/')
+                                                        : outputFolder_);
     } else {
-      ConvertFolderChildren(*child, rel + QLatin1Char('/') + d.displayName);
+      EnterFolder(*child, rel + QLatin1Char('/') + d.displayName);
     }
   }
 }
@@ -179,32 +207,49 @@ void BatchRun::ResetCounterUnlessContinuous() {
   if (!config_.continuousNumbering) sequence_ = config_.startNumber - 1;
 }
 
-void BatchRun::MakeFolder(const QString& path) const {
-  // One level only; a folder that cannot be made is skipped with its contents, silently.
-  if (!QFileInfo(path).isDir()) QDir().mkdir(path);
-}
-
 QString BatchRun::OutputName(const TInputNode& node) {
-  const int format = config_.convert.outputFormat;
-  if (config_.useRename) {
-    return ExpandRenamePattern(node.data.fullPath, config_.renamePattern, sequence_,
+  const TResizerSettings& page = config_.page;
+  const int format = page.OutputFormat;
+  if (page.UseRename) {
+    return ExpandRenamePattern(node.data.fullPath, page.RenameFormatString, sequence_,
                                OutputExtension(format),
-                               config_.extCase == 1 ? ExtCase::Upper : ExtCase::Lower);
+                               page.CaseNo == 1 ? ExtCase::Upper : ExtCase::Lower);
   }
   return NameWithoutExtension(node.data.displayName) + OutputExtension(format);
+}
+
+QString BatchRun::OutputClash(const Job& job) {
+  // An input of this run is never replaced by another file's output: it may not have been
+  // read yet, and once read it is still the user's original.
+  if (job.outputKey != job.inputKey) {
+    const auto other = inputs_.constFind(job.outputKey);
+    if (other != inputs_.cend()) {
+      return QStringLiteral("its output would replace %1, an input of this run")
+          .arg(EscapedPath(QDir::toNativeSeparators(*other)));
+    }
+  }
+  // Nor is an output written earlier in the run replaced: each output is counted once.
+  std::lock_guard<std::mutex> lock(mutex_);
+  const auto earlier = written_.constFind(job.outputKey);
+  if (earlier != written_.cend()) {
+    return QStringLiteral("its output was written from %1 earlier in this run")
+        .arg(EscapedPath(QDir::toNativeSeparators(*earlier)));
+  }
+  return QString();
 }
 
 void BatchRun::AdmitFile(const TInputNode& node, const QString& folderPrefix) {
   if (Cancelled()) return;
   const QString input = node.data.fullPath;
   const QString inputKey = ComparablePath(input);
-  // A file that an earlier file of this run is writing is read only once it has been written.
-  WaitUntilNone([&](const Job& j) { return j.outputKey == inputKey; });
-
   const QString output = folderPrefix + OutputName(node);
   const QString outputKey = ComparablePath(output);
-  // Nothing is written over a path that an earlier file still reads or writes.
-  WaitUntilNone([&](const Job& j) { return j.inputKey == outputKey || j.outputKey == outputKey; });
+  // Files whose paths touch are taken one after the other in walk order, never raced: an
+  // earlier file still reading this output, or writing this output or this input, finishes
+  // first, so the clash check below sees what it wrote.
+  WaitUntilNone([&](const Job& j) {
+    return j.inputKey == outputKey || j.outputKey == outputKey || j.outputKey == inputKey;
+  });
   if (Cancelled()) return;
 
   auto job = std::make_shared<Job>();
@@ -213,7 +258,7 @@ void BatchRun::AdmitFile(const TInputNode& node, const QString& folderPrefix) {
   job->output = output;
   job->inputKey = inputKey;
   job->outputKey = outputKey;
-  job->outputExisted = QFileInfo(output).isFile();
+  job->outputExisted = StatPath(output).isFile;
   job->result.number = job->number;
   job->result.input = input;
   job->result.output = output;
@@ -223,17 +268,22 @@ void BatchRun::AdmitFile(const TInputNode& node, const QString& folderPrefix) {
     ReportLocked(lock, false);  // shows this file's "Processing" row when it is next in line
   }
 
-  auto finishEarly = [&](Outcome outcome) {
+  auto finishEarly = [&](Outcome outcome, const QString& message = QString()) {
     std::lock_guard<std::mutex> lock(mutex_);
     job->result.outcome = outcome;
+    job->result.message = message;
     job->done = true;
   };
 
-  const QFileInfo inputInfo(input);
-  if (!inputInfo.isFile()) return finishEarly(Outcome::NotExist);
-  job->oldSize = inputInfo.exists() ? std::int64_t(inputInfo.size()) : -1;
+  if (!folderFailure_.isEmpty()) return finishEarly(Outcome::Failed, folderFailure_);
+  const FileStatus inputStatus = StatPath(input);
+  if (!inputStatus.isFile) return finishEarly(Outcome::NotExist);
+  job->oldSize = inputStatus.size;
 
-  if (job->outputExisted && config_.askBeforeOverwrite) {
+  const QString clash = OutputClash(*job);
+  if (!clash.isEmpty()) return finishEarly(Outcome::Skipped, clash);
+
+  if (job->outputExisted && config_.page.AskBeforeOverwrite) {
     if (standing_ == Standing::NoToAll) return finishEarly(Outcome::Skipped);
     if (standing_ != Standing::YesToAll) {
       switch (observer_.AskOverwrite(output, OverwriteQuestion(output))) {
@@ -250,6 +300,7 @@ void BatchRun::AdmitFile(const TInputNode& node, const QString& folderPrefix) {
       }
     }
   }
+  job->memory = std::max<std::int64_t>(0, estimator_(input));
   Enqueue(job);
 }
 
@@ -267,10 +318,13 @@ void BatchRun::WaitUntilNone(const std::function<bool(const Job&)>& conflicts) {
 void BatchRun::Enqueue(std::shared_ptr<Job> job) {
   const std::size_t limit = workers_.size();
   std::unique_lock<std::mutex> lock(mutex_);
-  // Admission runs at most a few files ahead of the conversions.
+  // Admission runs at most a few files ahead of the conversions, and a file waits until its
+  // memory fits beside the files already let in (or nothing else is running).
   for (;;) {
     ReportLocked(lock, false);
-    if (queue_.size() < limit || discard_) break;
+    if (discard_) break;
+    const bool fits = memoryInUse_ == 0 || memoryInUse_ + job->memory <= budget_;
+    if (queue_.size() < limit && fits) break;
     jobDone_.wait(lock);
   }
   if (discard_) {
@@ -278,6 +332,7 @@ void BatchRun::Enqueue(std::shared_ptr<Job> job) {
     return;
   }
   job->queued = true;
+  memoryInUse_ += job->memory;
   queue_.push_back(std::move(job));
   workReady_.notify_one();
 }
@@ -331,7 +386,10 @@ void BatchRun::StopWorkers() {
   {
     std::lock_guard<std::mutex> lock(mutex_);
     stopWorkers_ = true;
-    for (auto& job : queue_) job->discarded = true;
+    for (auto& job : queue_) {
+      job->discarded = true;
+      memoryInUse_ -= job->memory;
+    }
     queue_.clear();
   }
   workReady_.notify_all();
@@ -354,7 +412,7 @@ void BatchRun::WorkerLoop() {
     }
     ConvertResult r;
     try {
-      r = converter_(work, job->input, job->output, config_.convert);
+      r = converter_(work, job->input, job->output, convert_);
     } catch (const std::exception& e) {
       r.status = ConvertStatus::Failed;
       r.error = QString::fromLocal8Bit(e.what());
@@ -369,14 +427,19 @@ void BatchRun::WorkerLoop() {
       case ConvertStatus::Failed: fr.outcome = Outcome::Failed; break;
       case ConvertStatus::Written: {
         fr.outcome = job->outputExisted ? Outcome::Replaced : Outcome::OK;
-        const QFileInfo out(job->output);
+        const FileStatus out = StatPath(job->output);
         fr.oldSize = job->oldSize;
-        fr.newSize = out.exists() ? std::int64_t(out.size()) : -1;
+        fr.newSize = out.isFile ? out.size : -1;
         break;
       }
     }
+    // The pixels are given back before the memory is (the next file allocates afresh anyway),
+    // so that the budget's reckoning holds.
+    work.clearPixels();
     std::lock_guard<std::mutex> lock(mutex_);
     job->converted = r.status != ConvertStatus::UnknownFormat;
+    if (r.status == ConvertStatus::Written) written_.insert(job->outputKey, job->input);
+    memoryInUse_ -= job->memory;
     job->done = true;
     jobDone_.notify_all();
   }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QHash>
 #include <QString>
 #include <atomic>
 #include <chrono>
@@ -13,6 +14,7 @@
 
 #include "engine/ConvertFile.h"
 #include "engine/FileResult.h"
+#include "engine/MemoryBudget.h"
 #include "engine/RunObserver.h"
 #include "engine/RunStatistics.h"
 #include "inputlist/InputList.h"
@@ -22,19 +24,19 @@ namespace bv {
 
 // Everything a conversion run is configured with; read once at its start.
 struct RunConfig {
-  QString outputFolder;
-  bool useFolderStructure = true;  // "Preserve folder structure of Input List"
-  bool useRename = false;          // "Rename"
-  QString renamePattern = QStringLiteral("Image#####");
-  int startNumber = 1;               // "Sequential number starts from"
-  bool continuousNumbering = false;  // "Continuous sequential numbering across folders"
-  int extCase = 0;                   // "Ext Case:" 0 lower, 1 UPPER (only when renaming)
-  bool askBeforeOverwrite = true;    // "Ask before overwrite"
-  ConvertSettings convert;           // output format, options, "Keep original date / time ..."
+  // The page settings record: output folder and format, "Preserve folder structure of Input
+  // List", "Use Advanced Options", "Rename" and its pattern, "Ext Case:", "Ask before
+  // overwrite", "Keep original date / time attributes", IOPara and AdvancedOptions.
+  TResizerSettings page;
+  int startNumber = 1;               // "Sequential number starts from" (not stored)
+  bool continuousNumbering = false;  // the Batch Convert page's own box (not stored)
   int jobs = 0;                      // conversion workers; 0 means one per core
+  // Memory the files being converted at once may take together, in bytes; 0 means
+  // DefaultMemoryBudget().
+  std::int64_t memoryLimit = 0;
 };
 
-// The run configuration of the page settings record plus the page's two unpersisted controls.
+// The run configuration of the page settings record plus the page's two unstored controls.
 RunConfig RunConfigFromSettings(const TResizerSettings& settings, int startNumber,
                                 bool continuousNumbering);
 
@@ -42,6 +44,10 @@ RunConfig RunConfigFromSettings(const TResizerSettings& settings, int startNumbe
 // worker's own working image. Tests put a stand-in here.
 using FileConverter = std::function<ConvertResult(
     Image& work, const QString& input, const QString& output, const ConvertSettings& settings)>;
+
+// The memory a file's conversion is reckoned to take (EstimateConversionMemory); tests put a
+// stand-in here.
+using MemoryEstimator = std::function<std::int64_t(const QString& input)>;
 
 // The text of the error box that follows a "Failed" row.
 QString FailedMessage(const QString& input, const QString& output);
@@ -51,13 +57,18 @@ QString OverwriteQuestion(const QString& output);
 // One batch conversion run. The driver walks the Input List in tree order, derives each output
 // path, advances the sequence counter and asks the overwrite question; admitted files go to a
 // pool of workers; results are reported in walk order, so rows, numbering and outputs are those
-// of a one-file-at-a-time run. Files whose paths touch (one's input is another's output, or two
-// share an output) are converted one after the other in walk order, never raced.
+// of a one-file-at-a-time run. Files are let into the pool against one memory budget.
+//
+// Nothing of the user's is lost or silently left out: no output replaces an input of the same
+// run other than its own, nor an output written earlier in the run, whatever the overwrite
+// answer (such a file ends "Skipped" naming the other file); a file under a mirrored folder that
+// cannot be made ends "Failed" with the reason.
 class BatchRun {
  public:
   using NodeList = std::vector<std::unique_ptr<TInputNode>>;
 
-  BatchRun(const RunConfig& config, IRunObserver& observer, FileConverter converter = {});
+  BatchRun(const RunConfig& config, IRunObserver& observer, FileConverter converter = {},
+           MemoryEstimator estimator = {});
   ~BatchRun();
   BatchRun(const BatchRun&) = delete;
   BatchRun& operator=(const BatchRun&) = delete;
@@ -88,11 +99,14 @@ class BatchRun {
 
   void ResetForRun();
   void Walk(const NodeList& topLevel);
+  void EnterFolder(const TInputNode& folder, const QString& rel);
   void ConvertFolderChildren(const TInputNode& folder, const QString& rel);
   void AdmitFile(const TInputNode& node, const QString& folderPrefix);
+  // Why the file may not be written to its output in this run; empty when it may.
+  QString OutputClash(const Job& job);
   QString OutputName(const TInputNode& node);
   void ResetCounterUnlessContinuous();
-  void MakeFolder(const QString& path) const;
+  void CollectInputs(const NodeList& nodes);
 
   // Waits (reporting finished rows) until no unfinished job matches the predicate.
   void WaitUntilNone(const std::function<bool(const Job&)>& conflicts);
@@ -105,9 +119,12 @@ class BatchRun {
   void StopWorkers();
 
   RunConfig config_;
+  ConvertSettings convert_;
   IRunObserver& observer_;
   FileConverter converter_;
+  MemoryEstimator estimator_;
   QString outputFolder_;
+  std::int64_t budget_ = 0;
 
   // Driver state.
   int sequence_ = 0;
@@ -116,6 +133,9 @@ class BatchRun {
   RunStatistics stats_;
   bool allSucceeded_ = true;
   std::thread driver_;
+  QString folderFailure_;            // set while walking a mirrored folder that could not be made
+  QHash<QString, QString> inputs_;   // every input of the run, by comparable path
+  QHash<QString, QString> written_;  // outputs written so far -> their inputs (mutex_)
 
   // Shared with the workers, guarded by mutex_.
   std::mutex mutex_;
@@ -123,6 +143,7 @@ class BatchRun {
   std::condition_variable jobDone_;
   std::deque<std::shared_ptr<Job>> pending_;  // admitted, not yet reported, in walk order
   std::deque<std::shared_ptr<Job>> queue_;    // waiting for a worker
+  std::int64_t memoryInUse_ = 0;              // reckoned memory of queued and running files
   bool stopWorkers_ = false;
   std::vector<std::thread> workers_;
   std::atomic<bool> cancelled_{false};

@@ -1,7 +1,5 @@
 #include "engine/ConvertFile.h"
 
-#include <QFile>
-#include <QFileInfo>
 #include <utility>
 
 #include "engine/LosslessCrop.h"
@@ -9,10 +7,12 @@
 #include "engine/PlanDecodeSize.h"
 #include "engine/WriterParams.h"
 #include "imaging/ExifBlock.h"
+#include "imaging/FileSystem.h"
 #include "imaging/ImageIO.h"
 #include "imaging/JpegSegments.h"
 #include "imaging/LosslessJpeg.h"
 #include "imaging/Metadata.h"
+#include "imaging/NativePath.h"
 
 namespace bv {
 
@@ -53,13 +53,13 @@ bool LoadJpegForConversion(Image& work, const std::string& path, const ConvertSe
     std::string unused;
     // A file whose sampling the lossless transform cannot crop is converted the ordinary way.
     file.lossless =
-        IsLosslessCropCase(settings.outputFormat, settings.useAdvancedOptions, settings.options) &&
+        IsLosslessCropCase(settings.page.OutputFormat, settings.page.UseAdvancedOptions, settings.page.AdvancedOptions) &&
         ReadJpegCropFacts(bytes.data(), bytes.size(), facts, unused);
     if (file.lossless) {
       // The pixels are not used: the smallest decode only proves the file is readable.
       opt.minWidth = opt.minHeight = 1;
-    } else if (settings.useAdvancedOptions) {
-      file.plan = PlanDecodeSize(settings.options, width, height);
+    } else if (settings.page.UseAdvancedOptions) {
+      file.plan = PlanDecodeSize(settings.page.AdvancedOptions, width, height);
       if (file.plan.reduces()) {
         // Both measured on the upright picture, as the loader measures its minimum.
         opt.minWidth = file.plan.minWidth;
@@ -81,7 +81,7 @@ bool LoadJpegForConversion(Image& work, const std::string& path, const ConvertSe
 bool LoadForConversion(Image& work, const QString& input, const ConvertSettings& settings,
                        ConvertResult& result, LoadedFile& file) {
   work.reset();
-  const std::string path = input.toStdString();
+  const std::string path = NativePath(input);
   std::string error;
   bool loaded = false;
   if (input.toUpper().endsWith(QLatin1String(".PSD"))) {
@@ -103,7 +103,7 @@ bool LoadForConversion(Image& work, const QString& input, const ConvertSettings&
     result.loadedWidth = work.width();
     result.loadedHeight = work.height();
   }
-  ApplyIOParasToWriter(settings.ioParas, settings.outputFormat, work.params);
+  ApplyIOParasToWriter(settings.page.IOPara, settings.page.OutputFormat, work.params);
   return true;
 }
 
@@ -113,7 +113,7 @@ bool CropLosslessly(const LoadedFile& file, const ConvertSettings& settings,
                     std::string& error) {
   LosslessCropOutput out;
   if (!LosslessCropJpeg(file.jpeg, result.loadedWidth, result.loadedHeight, file.orientation,
-                        settings.options, out, error))
+                        settings.page.AdvancedOptions, out, error))
     return false;
   bytes.swap(out.jpeg);
   result.stepFailures = std::move(out.failures);
@@ -126,19 +126,19 @@ bool CropLosslessly(const LoadedFile& file, const ConvertSettings& settings,
 bool EncodeForOutput(Image& work, const QString& input, const QString& output,
                      const ConvertSettings& settings, const LoadedFile& file, bool fileMode,
                      std::vector<std::uint8_t>& bytes, ConvertResult& result, std::string& error) {
-  if (settings.useAdvancedOptions) {
+  if (settings.page.UseAdvancedOptions) {
     StepContext context;
     context.inputPath = input;
     context.outputPath = output;
-    context.outputFormat = settings.outputFormat;
+    context.outputFormat = settings.page.OutputFormat;
     context.resources = settings.resources.get();
     context.resizeBaseWidth = file.plan.resizeBaseWidth;
     context.resizeBaseHeight = file.plan.resizeBaseHeight;
-    result.stepFailures = ApplyAdvancedOptions(work, settings.options, context);
+    result.stepFailures = ApplyAdvancedOptions(work, settings.page.AdvancedOptions, context);
   }
   work.background = clWhite;
 
-  const OutputFormat format = OutputFormatFromIndex(settings.outputFormat);
+  const OutputFormat format = OutputFormatFromIndex(settings.page.OutputFormat);
   if (format == OutputFormat::TIFF) {
     // The pixels are upright already; the TIFF writer records orientation 1.
     work.params.meta.orientation = 1;
@@ -146,10 +146,10 @@ bool EncodeForOutput(Image& work, const QString& input, const QString& output,
   }
   if (format != OutputFormat::JPEG) return EncodeImage(work, format, bytes, &error);
 
-  const std::string inputPath = input.toStdString();
+  const std::string inputPath = NativePath(input);
   const bool jpegSource =
       work.params.fileType == FileType::JPEG && DetectFileFormat(inputPath) == FileType::JPEG;
-  const TIOParas& p = settings.ioParas;
+  const TIOParas& p = settings.page.IOPara;
   if (p.JPEGUseOriginalQuality && jpegSource) {
     std::vector<std::uint8_t> source;
     if (ReadFileBytes(inputPath, source, nullptr)) {
@@ -170,9 +170,7 @@ bool EncodeForOutput(Image& work, const QString& input, const QString& output,
 }  // namespace
 
 std::optional<QDateTime> ReadKeptModificationTime(const QString& path) {
-  const QFileInfo info(path);
-  if (!info.exists()) return std::nullopt;
-  const QDateTime t = info.lastModified().toUTC();
+  const QDateTime t = StatPath(path).modified;
   if (!t.isValid()) return std::nullopt;
   std::int64_t secs = t.toSecsSinceEpoch();
   // Floor to an even second (local time offsets are whole minutes, so parity is the same).
@@ -181,9 +179,7 @@ std::optional<QDateTime> ReadKeptModificationTime(const QString& path) {
 }
 
 bool SetModificationTime(const QString& path, const QDateTime& time) {
-  QFile f(path);
-  if (!f.open(QIODevice::ReadOnly) && !f.open(QIODevice::ReadWrite)) return false;
-  return f.setFileTime(time, QFileDevice::FileModificationTime);
+  return SetFileModificationTime(path, time);
 }
 
 ConvertResult ConvertFile(Image& work, const QString& input, const QString& output,
@@ -193,17 +189,17 @@ ConvertResult ConvertFile(Image& work, const QString& input, const QString& outp
   if (!LoadForConversion(work, input, settings, result, file)) return result;
 
   std::optional<QDateTime> keptTime;
-  if (settings.keepOriginalDate) keptTime = ReadKeptModificationTime(input);
+  if (settings.page.KeepOriginalDate) keptTime = ReadKeptModificationTime(input);
 
   if (file.lossless) {
     // A paper size gives the output the input's time plus 0.00003 day (2.592 s); keeping the
     // original date then overrides it.
-    const QDateTime paperTime = QFileInfo(input).lastModified().addMSecs(2592);
+    const QDateTime paperTime = StatPath(input).modified.addMSecs(2592);
     std::vector<std::uint8_t> bytes;
     std::string error;
     bool paperSize = false;
     if (!CropLosslessly(file, settings, bytes, result, paperSize, error) ||
-        !WriteFileAtomically(output.toStdString(), bytes.data(), bytes.size(), &error)) {
+        !WriteFileAtomically(NativePath(output), bytes.data(), bytes.size(), &error)) {
       result.status = ConvertStatus::Failed;
       result.error = QString::fromStdString(error);
       return result;
@@ -220,7 +216,7 @@ ConvertResult ConvertFile(Image& work, const QString& input, const QString& outp
   std::vector<std::uint8_t> bytes;
   std::string error;
   if (!EncodeForOutput(work, input, output, settings, file, true, bytes, result, error) ||
-      !WriteFileAtomically(output.toStdString(), bytes.data(), bytes.size(), &error)) {
+      !WriteFileAtomically(NativePath(output), bytes.data(), bytes.size(), &error)) {
     result.status = ConvertStatus::Failed;
     result.error = QString::fromStdString(error);
     return result;

@@ -10,18 +10,15 @@
 #include "engine/OptionSteps.h"
 #include "engine/RunResources.h"
 #include "imaging/Image.h"
-#include "options/IOParas.h"
-#include "options/OptionsInfo.h"
+#include "options/ResizerSettings.h"
 
 namespace bv {
 
 // What one conversion reads besides the two paths; fixed for a whole run.
 struct ConvertSettings {
-  int outputFormat = 0;  // index of the page's format list
-  bool useAdvancedOptions = false;
-  bool keepOriginalDate = true;  // file mode only
-  TIOParas ioParas;
-  TOptionsInfo options;
+  // The page settings the run was started with. A conversion reads its OutputFormat,
+  // UseAdvancedOptions, KeepOriginalDate (file mode only), IOPara and AdvancedOptions.
+  TResizerSettings page;
   // Made once per run from the options and shared by every file; null makes each step load
   // what it needs for itself.
   std::shared_ptr<const RunResources> resources;

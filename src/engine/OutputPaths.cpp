@@ -1,8 +1,8 @@
 #include "engine/OutputPaths.h"
 
 #include <QDir>
-#include <QFileInfo>
 
+#include "imaging/FileSystem.h"
 #include "options/Choices.h"
 
 namespace bv {
@@ -39,7 +39,15 @@ QString OutputFolderWithSeparator(const QString& folder) {
 }
 
 QString ComparablePath(const QString& path) {
-  const QString p = QDir::cleanPath(QFileInfo(path).absoluteFilePath());
+  // Links, "." and ".." resolved, so that two spellings of one file compare equal: the file
+  // itself when it exists, else the folder that will hold it.
+  QString p = CanonicalPath(path);
+  if (p.isEmpty()) {
+    const QString absolute = QDir::cleanPath(QDir::current().absoluteFilePath(path));
+    const qsizetype slash = absolute.lastIndexOf(QLatin1Char('/'));
+    const QString folder = slash > 0 ? CanonicalPath(absolute.left(slash)) : QString();
+    p = folder.isEmpty() ? absolute : folder + absolute.mid(slash);
+  }
 #if defined(Q_OS_WIN) || defined(Q_OS_MACOS)
   return p.toCaseFolded();  // names differing only in case are one file there
 #else

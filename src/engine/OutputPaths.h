@@ -20,7 +20,8 @@ QString NameWithoutExtension(const QString& displayName);
 // folders typed with and without one give identical output paths.
 QString OutputFolderWithSeparator(const QString& folder);
 
-// A path in the form used to compare paths within one run (absolute, cleaned).
+// A path in the form used to compare paths within one run: absolute, with links resolved (of
+// the file when it exists, else of its folder); case-folded where names ignore case.
 QString ComparablePath(const QString& path);
 
 }  // namespace bv

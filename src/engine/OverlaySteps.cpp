@@ -8,6 +8,7 @@
 
 #include "engine/OptionSteps.h"
 #include "engine/RunResources.h"
+#include "imaging/NativePath.h"
 
 // The overlay steps: borders and watermark.
 
@@ -57,7 +58,7 @@ std::shared_ptr<const Image> WatermarkFor(const TOptionsInfo& options, const Ste
     return context.resources->watermark->Current(&error);
   auto image = std::make_shared<Image>();
   std::string message;
-  if (LoadWatermark(options.ImageFilename.toStdString(), *image, &message)) return image;
+  if (LoadWatermark(NativePath(options.ImageFilename), *image, &message)) return image;
   error = QStringLiteral("cannot read the watermark file: ") + QString::fromStdString(message);
   return nullptr;
 }

@@ -2,7 +2,11 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <filesystem>
+#include <system_error>
 
+#include "imaging/FileSystem.h"
+#include "imaging/NativePath.h"
 #include "inputlist/RenamePattern.h"
 
 namespace bv {
@@ -48,10 +52,13 @@ ConvertCheckResult CheckConvertStart(const ConvertCheckInput& in,
   if (in.patternBeforeFolder && !patternMessage.isEmpty())
     return Refuse(r, patternMessage, CheckFocus::Pattern);
 
-  if (!QFileInfo(r.outputFolder).isDir()) {
+  // Through the file system's own names, so that a folder whose name is not UTF-8 is found.
+  if (!StatPath(r.outputFolder).isDir) {
     if (!question.ConfirmCreate(MissingFolderQuestion(r.outputFolder)))
       return Refuse(r, QString(), CheckFocus::OutputFolder);
-    if (!QDir().mkpath(r.outputFolder) || !QFileInfo(r.outputFolder).isDir()) {
+    std::error_code ec;
+    std::filesystem::create_directories(FsPath(r.outputFolder), ec);
+    if (!StatPath(r.outputFolder).isDir) {
       return Refuse(r, QString::fromUtf8(kFailedToCreateFolderMessage), CheckFocus::OutputFolder,
                     CheckMessageKind::Error);
     }

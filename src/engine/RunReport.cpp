@@ -3,7 +3,9 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QSaveFile>
+
+#include "imaging/AtomicWrite.h"
+#include "imaging/NativePath.h"
 
 namespace bv {
 
@@ -22,6 +24,15 @@ QString CsvField(const QString& s) {
   return QLatin1Char('"') + q + QLatin1Char('"');
 }
 
+// The cells of a row with its names as rows show them everywhere: a name that is not UTF-8 or
+// holds control characters is written escaped, never garbled.
+RowCells ReportCells(const FileResult& r, const QLocale& c) {
+  RowCells cells = MakeRowCells(r, c);
+  cells.input = EscapedPath(r.input);
+  cells.output = EscapedPath(r.output);
+  return cells;
+}
+
 QString CsvLine(const QStringList& fields) {
   QStringList out;
   for (const QString& f : fields) out << CsvField(f);
@@ -37,7 +48,7 @@ QByteArray Csv(const std::vector<FileResult>& rows, const RunStatistics& stats,
        QStringLiteral("Ratio(%)"), QStringLiteral("Save(KB)"), QStringLiteral("Old Bytes"),
        QStringLiteral("New Bytes"), QStringLiteral("Message")});
   for (const FileResult& r : rows) {
-    const RowCells cells = MakeRowCells(r, c);
+    const RowCells cells = ReportCells(r, c);
     const bool sized = OutcomeCarriesSizes(r.outcome);
     text += CsvLine({cells.number, cells.input, cells.output, cells.information, cells.oldSize,
                      cells.newSize, cells.ratio, cells.save,
@@ -59,11 +70,11 @@ QByteArray Json(const std::vector<FileResult>& rows, const RunStatistics& stats,
   const QLocale c = QLocale::c();
   QJsonArray files;
   for (const FileResult& r : rows) {
-    const RowCells cells = MakeRowCells(r, c);
+    const RowCells cells = ReportCells(r, c);
     QJsonObject o;
     o[QStringLiteral("number")] = r.number;
-    o[QStringLiteral("input")] = r.input;
-    o[QStringLiteral("output")] = r.output;
+    o[QStringLiteral("input")] = cells.input;
+    o[QStringLiteral("output")] = cells.output;
     o[QStringLiteral("information")] = cells.information;
     o[QStringLiteral("oldSize")] = cells.oldSize;
     o[QStringLiteral("newSize")] = cells.newSize;
@@ -103,12 +114,7 @@ bool WriteRunReport(const QString& path, const std::vector<FileResult>& rows,
                     QString* error) {
   const QByteArray bytes = IsJson(path) ? Json(rows, stats, elapsedMs, cancelled)
                                         : Csv(rows, stats, elapsedMs, cancelled);
-  QSaveFile f(path);
-  if (!f.open(QIODevice::WriteOnly) || f.write(bytes) != bytes.size() || !f.commit()) {
-    if (error) *error = f.errorString();
-    return false;
-  }
-  return true;
+  return WriteFileAtomically(path, bytes, error);
 }
 
 }  // namespace bv

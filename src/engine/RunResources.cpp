@@ -3,6 +3,7 @@
 #include <QFileInfo>
 #include <string>
 
+#include "imaging/NativePath.h"
 #include "imaging/Watermark.h"
 
 namespace bv {
@@ -25,7 +26,7 @@ std::shared_ptr<const Image> WatermarkSource::Current(QString* error) const {
     } else {
       auto image = std::make_shared<Image>();
       std::string message;
-      if (LoadWatermark(path_.toStdString(), *image, &message))
+      if (LoadWatermark(NativePath(path_), *image, &message))
         image_ = std::move(image);
       else
         error_ =

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "imaging/Metadata.h"
+#include "imaging/NativePath.h"
 #include "inputlist/DateTimeValue.h"
 #include "inputlist/FileDateTaken.h"
 #include "inputlist/FileNames.h"
@@ -287,7 +288,7 @@ class Values {
           hasExif_ = true;
           ReadExifTags(meta.exif, tags_);
         } else if (image_.params.fileType == FileType::TIFF) {
-          hasExif_ = ReadExifTags(QFile::encodeName(source_).toStdString(), tags_);
+          hasExif_ = ReadExifTags(NativePath(source_), tags_);
         }
       }
     }
@@ -340,8 +341,7 @@ class Values {
       return QString();
     static const std::vector<std::string> kKey = {"Exif.Photo.FocalLengthIn35mmFilm"};
     std::map<std::string, std::string> texts;
-    if (!ReadExifTexts(QFile::encodeName(source_).toStdString(), kKey, texts) || texts.empty())
-      return QString();
+    if (!ReadExifTexts(NativePath(source_), kKey, texts) || texts.empty()) return QString();
     const QString text = QString::fromLatin1(texts.begin()->second.c_str()).trimmed();
     bool ok = false;
     const double v = text.toDouble(&ok);

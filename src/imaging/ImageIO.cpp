@@ -1,21 +1,20 @@
 #include "imaging/ImageIO.h"
 
-#include <QByteArray>
-#include <QFile>
-#include <QFileInfo>
-#include <QSaveFile>
 #include <cstring>
 #include <utility>
 
 #include "imaging/ExifBlock.h"
 #include "imaging/Geometry.h"
+#include "imaging/ImageProbe.h"
 #include "imaging/codecs/Codecs.h"
 
 namespace bv {
 
 namespace {
 
-std::uint16_t Le16(const std::uint8_t* p) { return std::uint16_t(p[0] | (p[1] << 8)); }
+std::uint16_t Le16(const std::uint8_t* p) {
+  return std::uint16_t(p[0] | (p[1] << 8));
+}
 std::uint32_t Le32(const std::uint8_t* p) {
   return std::uint32_t(p[0]) | (std::uint32_t(p[1]) << 8) | (std::uint32_t(p[2]) << 16) |
          (std::uint32_t(p[3]) << 24);
@@ -28,8 +27,8 @@ bool StartsWith(const std::uint8_t* d, std::size_t n, const char* magic, std::si
 bool LooksLikeBmp(const std::uint8_t* d, std::size_t n) {
   if (n < 18 || d[0] != 'B' || d[1] != 'M') return false;
   const std::uint32_t dib = Le32(d + 14);
-  return dib == 12 || dib == 16 || dib == 40 || dib == 52 || dib == 56 || dib == 64 ||
-         dib == 108 || dib == 124;
+  return dib == 12 || dib == 16 || dib == 40 || dib == 52 || dib == 56 || dib == 64 || dib == 108 ||
+         dib == 124;
 }
 
 bool LooksLikePcx(const std::uint8_t* d, std::size_t n) {
@@ -77,14 +76,9 @@ void ApplyAlphaRules(Image& img) {
   if (!img.hasAlpha()) return;
   switch (img.params.fileType) {
     case FileType::TGA:
-    case FileType::BMP:
-      img.removeAlpha();
-      break;
-    case FileType::WMF:
-      img.blendAlphaOnto(clWhite);
-      break;
-    default:
-      break;
+    case FileType::BMP: img.removeAlpha(); break;
+    case FileType::WMF: img.blendAlphaOnto(clWhite); break;
+    default: break;
   }
 }
 
@@ -113,13 +107,18 @@ FileType DetectFormat(const std::uint8_t* d, std::size_t n) {
 }
 
 bool ReadFileBytes(const std::string& path, std::vector<std::uint8_t>& out, std::string* error) {
-  QFile f(QString::fromStdString(path));
-  if (!f.open(QIODevice::ReadOnly)) {
-    if (error) *error = "cannot open file: " + f.errorString().toStdString();
+  out.clear();
+  FileSource f(path);
+  if (!f.isOpen()) {
+    if (error) *error = std::string("cannot open file: ") + std::strerror(f.errorNumber());
     return false;
   }
-  const qint64 size = f.size();
-  if (size < 0 || size > qint64(4) * 1024 * 1024 * 1024) {
+  const std::int64_t size = f.size();
+  if (size < 0) {
+    if (error) *error = "not a regular file";
+    return false;
+  }
+  if (size > std::int64_t(4) * 1024 * 1024 * 1024) {
     if (error) *error = "file too large";
     return false;
   }
@@ -129,29 +128,19 @@ bool ReadFileBytes(const std::string& path, std::vector<std::uint8_t>& out, std:
     if (error) *error = "out of memory";
     return false;
   }
-  qint64 got = 0;
-  while (got < size) {
-    const qint64 r = f.read(reinterpret_cast<char*>(out.data()) + got, size - got);
-    if (r <= 0) break;
-    got += r;
+  std::size_t got = 0;
+  if (!f.readAll(out.data(), out.size(), got)) {
+    if (error) *error = std::string("cannot read file: ") + std::strerror(f.errorNumber());
+    out.clear();
+    return false;
   }
-  out.resize(std::size_t(got));
+  out.resize(got);
   return true;
 }
 
 FileType DetectFileFormat(const std::string& path) {
-  QFile f(QString::fromStdString(path));
-  if (!f.open(QIODevice::ReadOnly)) return FileType::Unknown;
-  // TGA is only recognised by its header or its footer; read both ends.
-  const QByteArray head = f.read(4096);
-  std::vector<std::uint8_t> buf(head.begin(), head.end());
-  const FileType t = DetectFormat(buf.data(), buf.size());
-  if (t != FileType::Unknown || f.size() <= 4096) return t;
-  f.seek(f.size() - 26);
-  const QByteArray tail = f.read(26);
-  if (tail.size() == 26 && std::memcmp(tail.constData() + 8, "TRUEVISION-XFILE.", 17) == 0)
-    return FileType::TGA;
-  return FileType::Unknown;
+  const FileSource f(path);
+  return f.isOpen() ? DetectSourceFormat(f) : FileType::Unknown;
 }
 
 void ApplyOrientation(Image& img, int o) {
@@ -221,11 +210,18 @@ bool LoadImageFromMemory(const std::uint8_t* data, std::size_t size, Image& img,
 bool LoadImage(const std::string& path, Image& img, const LoadOptions& opt, std::string* error) {
   // Recognise the content from the file's ends first, so that a large file of another kind is
   // never read into memory whole.
-  if (QFile(QString::fromStdString(path)).open(QIODevice::ReadOnly) &&
-      DetectFileFormat(path) == FileType::Unknown) {
-    img.reset();
-    if (error) *error = "unrecognised image format";
-    return false;
+  {
+    const FileSource f(path);
+    if (!f.isOpen()) {
+      img.reset();
+      if (error) *error = std::string("cannot open file: ") + std::strerror(f.errorNumber());
+      return false;
+    }
+    if (DetectSourceFormat(f) == FileType::Unknown) {
+      img.reset();
+      if (error) *error = "unrecognised image format";
+      return false;
+    }
   }
   std::vector<std::uint8_t> bytes;
   if (!ReadFileBytes(path, bytes, error)) {
@@ -285,30 +281,6 @@ bool EncodeImage(const Image& img, OutputFormat fmt, std::vector<std::uint8_t>& 
   }
   if (!ok && error) *error = err.empty() ? "cannot encode image" : err;
   return ok;
-}
-
-bool WriteFileAtomically(const std::string& path, const std::uint8_t* data, std::size_t size,
-                         std::string* error) {
-  QSaveFile f(QString::fromStdString(path));
-  if (!f.open(QIODevice::WriteOnly)) {
-    if (error) *error = f.errorString().toStdString();
-    return false;
-  }
-  std::size_t done = 0;
-  while (done < size) {
-    const qint64 w = f.write(reinterpret_cast<const char*>(data) + done, qint64(size - done));
-    if (w <= 0) {
-      if (error) *error = f.errorString().toStdString();
-      f.cancelWriting();
-      return false;
-    }
-    done += std::size_t(w);
-  }
-  if (!f.commit()) {
-    if (error) *error = f.errorString().toStdString();
-    return false;
-  }
-  return true;
 }
 
 bool SaveImage(const Image& img, OutputFormat fmt, const std::string& path, std::string* error) {

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "imaging/AtomicWrite.h"
 #include "imaging/Image.h"
 
 namespace bv {
@@ -22,11 +23,14 @@ struct LoadOptions {
   int minHeight = 0;
 };
 
+// Paths of this layer are native paths (NativePath.h): the file system's bytes on POSIX.
+
 // Detects the format from the first bytes of the content (never from the extension).
 FileType DetectFormat(const std::uint8_t* data, std::size_t size);
 FileType DetectFileFormat(const std::string& path);
 
-// Reads a whole file into memory; false (with a message) when it cannot be read.
+// Reads a whole file into memory; false, with the system's reason ("Permission denied"), when
+// it cannot be read.
 bool ReadFileBytes(const std::string& path, std::vector<std::uint8_t>& out, std::string* error);
 
 // Loads an image: detects the format from content, decodes it, applies orientation for JPEG and
@@ -43,13 +47,10 @@ bool LoadPsdImage(const std::string& path, Image& img, std::string* error = null
 // Encodes with the writer of the given format, using img.params for its settings.
 bool EncodeImage(const Image& img, OutputFormat fmt, std::vector<std::uint8_t>& out,
                  std::string* error = nullptr);
-// Encodes, writes to a temporary file beside the target and renames it into place; a failure
-// leaves any existing target untouched.
+// Encodes and writes through WriteFileAtomically; a failure leaves any existing target
+// untouched.
 bool SaveImage(const Image& img, OutputFormat fmt, const std::string& path,
                std::string* error = nullptr);
-// Writes bytes to a temporary file beside the target, flushes and renames it into place.
-bool WriteFileAtomically(const std::string& path, const std::uint8_t* data, std::size_t size,
-                         std::string* error = nullptr);
 
 // Turns a stored image upright for orientation value o (1..8; other values: unchanged).
 void ApplyOrientation(Image& img, int orientation);

@@ -1,9 +1,8 @@
 #include "inputlist/FileDateTaken.h"
 
-#include <QFile>
-#include <QFileInfo>
-
+#include "imaging/FileSystem.h"
 #include "imaging/Metadata.h"
+#include "imaging/NativePath.h"
 #include "inputlist/DateTimeValue.h"
 #include "inputlist/FileNames.h"
 
@@ -16,11 +15,10 @@ double ExifDateOf(const QString& path) {
   static const std::vector<std::string> kKeys = {"Exif.Photo.DateTimeOriginal",
                                                  "Exif.Photo.DateTimeDigitized"};
   std::map<std::string, std::string> texts;
-  if (!ReadExifTexts(QFile::encodeName(path).toStdString(), kKeys, texts) || texts.empty())
-    return 0;
+  if (!ReadExifTexts(NativePath(path), kKeys, texts) || texts.empty()) return 0;
   const auto it = texts.find(kKeys[0]);
-  return ParseExifDateTime(QString::fromStdString(it != texts.end() ? it->second
-                                                                    : texts.begin()->second));
+  return ParseExifDateTime(
+      QString::fromStdString(it != texts.end() ? it->second : texts.begin()->second));
 }
 
 }  // namespace
@@ -42,9 +40,9 @@ double ParseExifDateTime(const QString& text) {
 }
 
 double FileModifiedTime(const QString& path) {
-  const QFileInfo info(path);
-  if (!info.exists()) return 0;
-  return ToDateTimeValue(info.lastModified());
+  const FileStatus status = StatPath(path);
+  if (!status.exists) return 0;
+  return ToDateTimeValue(status.modified);
 }
 
 double FileDateTaken(const QString& path) {

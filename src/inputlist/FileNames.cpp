@@ -1,14 +1,15 @@
 #include "inputlist/FileNames.h"
 
 #include <QDir>
-#include <QFileInfo>
+
+#include "imaging/FileSystem.h"
 
 namespace bv {
 
 bool IsExistingFile(const QString& path) {
   if (path.isEmpty()) return false;
   // Regular files only: a pipe or device named like a picture would block the reader.
-  return QFileInfo(path).isFile();
+  return StatPath(path).isFile;
 }
 
 QString FileNameOf(const QString& path) {

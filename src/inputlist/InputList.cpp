@@ -1,11 +1,10 @@
 #include "inputlist/InputList.h"
 
-#include <QDir>
-#include <QFileInfo>
 #include <QHash>
 #include <QSet>
 #include <algorithm>
 
+#include "imaging/FileSystem.h"
 #include "inputlist/DateTimeValue.h"
 #include "inputlist/FileDateTaken.h"
 #include "inputlist/FileNames.h"
@@ -89,7 +88,7 @@ QStringList TInputList::FilterDroppedPaths(const QStringList& names) const {
   QStringList folders;
   QStringList files;
   for (const QString& name : names) {
-    if (QFileInfo(name).isDir())
+    if (StatPath(name).isDir)
       folders.append(name);
     else if (acceptedExtensions.acceptsFile(name))
       files.append(name);
@@ -125,16 +124,16 @@ bool TInputList::AddPathsToInputList(const QStringList& paths, TInputNode* targe
     TMyFileObject record;
     record.fullPath = p;
     record.displayName = DisplayNameFor(p);
-    const QFileInfo info(p);
-    if (info.isDir()) {
+    const FileStatus status = StatPath(p);
+    if (status.isDir) {
       record.isFolder = true;
       TInputNode* node = AppendNode(target, std::move(record));
       if (added != nullptr) added->push_back(node);
       ExpandFolderNode(node, progress);
       ++folderCount_;
-    } else if (IsExistingFile(p)) {
-      record.size = info.size();
-      record.modified = FileModifiedTime(p);
+    } else if (status.isFile) {
+      record.size = status.size;
+      record.modified = ToDateTimeValue(status.modified);
       TInputNode* node = AppendNode(target, std::move(record));
       if (added != nullptr) added->push_back(node);
       ++fileCount_;
@@ -161,29 +160,29 @@ void TInputList::ExpandFolderNode(TInputNode* node, IProgressSink* progress) {
 void TInputList::ExpandFolder(TInputNode* node, IProgressSink* progress, QStringList& chain) {
   if (node == nullptr) return;
   const QString folder = WithTrailingSlash(node->data.fullPath);
-  const QFileInfo folderInfo(folder);
-  if (!folderInfo.isDir()) return;
+  if (!StatPath(folder).isDir) return;
   // A folder reached again through a link to one of its ancestors stays empty; expanding it
   // would never end.
-  const QString canonical = folderInfo.canonicalFilePath();
+  const QString canonical = CanonicalPath(folder);
   if (chain.contains(canonical)) return;
   if (progress != nullptr) progress->Pump();
 
-  const QDir dir(folder);
-  const QFileInfoList entries = dir.entryInfoList(
-      QDir::Dirs | QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot, QDir::NoSort);
+  // Listed through the file-system layer, so that a name which is not UTF-8 is kept as it is
+  // and converted like any other instead of vanishing.
+  std::vector<FolderEntry> entries;
+  ListFolder(folder, entries);
   std::vector<KeyedRecord> folders;
   std::vector<KeyedRecord> files;
-  for (const QFileInfo& entry : entries) {
+  for (const FolderEntry& entry : entries) {
     TMyFileObject record;
-    record.fullPath = folder + entry.fileName();
-    record.displayName = entry.fileName();
-    if (entry.isDir()) {
+    record.fullPath = folder + entry.name;
+    record.displayName = entry.name;
+    if (entry.status.isDir) {
       record.isFolder = true;
       folders.push_back(Keyed(std::move(record)));
-    } else if (entry.isFile() && acceptedExtensions.acceptsFile(entry.fileName())) {
-      record.size = entry.size();
-      record.modified = ToDateTimeValue(entry.lastModified());
+    } else if (entry.status.isFile && acceptedExtensions.acceptsFile(entry.name)) {
+      record.size = entry.status.size;
+      record.modified = ToDateTimeValue(entry.status.modified);
       files.push_back(Keyed(std::move(record)));
     }
   }

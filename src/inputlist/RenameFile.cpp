@@ -1,11 +1,11 @@
 #include "inputlist/RenameFile.h"
 
-#include <QFile>
-#include <QFileInfo>
 #include <cerrno>
 #include <cstdio>
 #include <system_error>
 
+#include "imaging/FileSystem.h"
+#include "imaging/NativePath.h"
 #include "inputlist/FileNames.h"
 
 #ifdef _WIN32
@@ -26,17 +26,9 @@ void SetReason(QString* reason, const QString& text) {
 
 #ifndef _WIN32
 
-QByteArray Native(const QString& path) {
-  return QFile::encodeName(path);
-}
-
-QString ErrnoText(int error) {
-  return QString::fromStdString(std::generic_category().message(error));
-}
-
 MoveResult Fail(int error, QString* reason) {
   if (error == EEXIST) return MoveResult::TargetExists;
-  SetReason(reason, ErrnoText(error));
+  SetReason(reason, SystemErrorText(error));
   return MoveResult::Failed;
 }
 
@@ -86,51 +78,51 @@ MoveResult RenameByReservation(const QString& from, const QString& to, QString* 
 namespace detail {
 
 MoveResult RenameByLink(const QString& from, const QString& to, QString* reason) {
-  const QByteArray f = Native(from);
-  const QByteArray t = Native(to);
+  const std::string f = NativePath(from);
+  const std::string t = NativePath(to);
   // link() fails when the new name exists, so nothing is ever replaced.
-  if (::link(f.constData(), t.constData()) != 0) {
+  if (::link(f.c_str(), t.c_str()) != 0) {
     const int error = errno;
     if (Unsupported(error)) return RenameByReservation(from, to, reason);
     return Fail(error, reason);
   }
-  if (::unlink(f.constData()) == 0) return MoveResult::Moved;
+  if (::unlink(f.c_str()) == 0) return MoveResult::Moved;
   const int error = errno;
-  ::unlink(t.constData());  // back to the one old name
+  ::unlink(t.c_str());  // back to the one old name
   return Fail(error, reason);
 }
 
 MoveResult RenameByReservation(const QString& from, const QString& to, QString* reason) {
-  const QByteArray f = Native(from);
-  const QByteArray t = Native(to);
+  const std::string f = NativePath(from);
+  const std::string t = NativePath(to);
   // The exclusive create takes the new name atomically; the rename then only replaces the
   // empty file made here a moment ago.
-  const int fd = ::open(t.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+  const int fd = ::open(t.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
   if (fd < 0) return Fail(errno, reason);
   struct stat mine {};
   const bool known = ::fstat(fd, &mine) == 0;
   ::close(fd);
-  if (::rename(f.constData(), t.constData()) == 0) return MoveResult::Moved;
+  if (::rename(f.c_str(), t.c_str()) == 0) return MoveResult::Moved;
   const int error = errno;
   struct stat now {};
-  if (known && ::lstat(t.constData(), &now) == 0 && now.st_dev == mine.st_dev &&
+  if (known && ::lstat(t.c_str(), &now) == 0 && now.st_dev == mine.st_dev &&
       now.st_ino == mine.st_ino)
-    ::unlink(t.constData());
+    ::unlink(t.c_str());
   return Fail(error, reason);
 }
 
 }  // namespace detail
 
 MoveResult RenameNoReplace(const QString& from, const QString& to, QString* reason) {
-  const QByteArray f = Native(from);
-  const QByteArray t = Native(to);
+  const std::string f = NativePath(from);
+  const std::string t = NativePath(to);
 #if defined(__linux__) && defined(RENAME_NOREPLACE)
-  if (::renameat2(AT_FDCWD, f.constData(), AT_FDCWD, t.constData(), RENAME_NOREPLACE) == 0)
+  if (::renameat2(AT_FDCWD, f.c_str(), AT_FDCWD, t.c_str(), RENAME_NOREPLACE) == 0)
     return MoveResult::Moved;
   const int error = errno;
   if (!Unsupported(error) || error == EPERM) return Fail(error, reason);
 #elif defined(__APPLE__) && defined(RENAME_EXCL)
-  if (::renamex_np(f.constData(), t.constData(), RENAME_EXCL) == 0) return MoveResult::Moved;
+  if (::renamex_np(f.c_str(), t.c_str(), RENAME_EXCL) == 0) return MoveResult::Moved;
   const int error = errno;
   if (!Unsupported(error) || error == EPERM) return Fail(error, reason);
 #endif
@@ -187,7 +179,7 @@ RenameFileResult RenameOneFile(const QString& source, const QString& target, Pla
         // A file took the name after the test above: skipped as if it had been there.
         r.outcome = RenameOutcome::ExistSkip;
       } else {
-        r.reason = QFileInfo(target).isDir()
+        r.reason = StatPath(target).isDir
                        ? QStringLiteral("a folder of that name exists")
                        : QStringLiteral("something that is not a file has that name");
       }

@@ -1,13 +1,16 @@
 #include "inputlist/RenameRun.h"
 
 #include <QDir>
-#include <QFile>
-#include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <filesystem>
+#include <system_error>
 
+#include "imaging/AtomicWrite.h"
+#include "imaging/FileSystem.h"
 #include "imaging/ImageIO.h"
+#include "imaging/NativePath.h"
 #include "inputlist/FileNames.h"
 #include "inputlist/InputListWalk.h"
 
@@ -30,10 +33,10 @@ void RenameCounts::Add(RenameOutcome outcome) {
 }
 
 bool FileStamp(const QString& path, qint64& size, qint64& modifiedMs) {
-  const QFileInfo info(path);
-  if (!info.isFile()) return false;
-  size = info.size();
-  modifiedMs = info.lastModified().toMSecsSinceEpoch();
+  const FileStatus status = StatPath(path);
+  if (!status.isFile) return false;
+  size = status.size;
+  modifiedMs = status.modified.isValid() ? status.modified.toMSecsSinceEpoch() : 0;
   return true;
 }
 
@@ -170,13 +173,7 @@ QByteArray UndoLogBytes(const std::vector<RenamedFile>& files) {
 }
 
 bool WriteUndoLog(const QString& path, const std::vector<RenamedFile>& files, QString* error) {
-  const QByteArray bytes = UndoLogBytes(files);
-  std::string why;
-  if (WriteFileAtomically(path.toStdString(), reinterpret_cast<const std::uint8_t*>(bytes.data()),
-                          std::size_t(bytes.size()), &why))
-    return true;
-  if (error != nullptr) *error = QString::fromStdString(why);
-  return false;
+  return WriteFileAtomically(path, UndoLogBytes(files), error);
 }
 
 bool ReadUndoLog(const QString& path, std::vector<RenamedFile>& files, QString* error) {
@@ -184,10 +181,13 @@ bool ReadUndoLog(const QString& path, std::vector<RenamedFile>& files, QString* 
     if (error != nullptr) *error = why;
     return false;
   };
-  QFile f(path);
-  if (!f.open(QIODevice::ReadOnly)) return fail(f.errorString());
+  std::vector<std::uint8_t> bytes;
+  std::string why;
+  if (!ReadFileBytes(NativePath(path), bytes, &why)) return fail(QString::fromStdString(why));
   QJsonParseError parse{};
-  const QJsonDocument doc = QJsonDocument::fromJson(f.readAll(), &parse);
+  const QJsonDocument doc = QJsonDocument::fromJson(
+      QByteArray::fromRawData(reinterpret_cast<const char*>(bytes.data()), qsizetype(bytes.size())),
+      &parse);
   const QString notALog = QStringLiteral("it is not a rename undo log");
   if (parse.error != QJsonParseError::NoError || !doc.isObject()) return fail(notALog);
   const QJsonObject root = doc.object();
@@ -212,9 +212,10 @@ bool ReadUndoLog(const QString& path, std::vector<RenamedFile>& files, QString* 
 
 bool UpdateUndoLog(const QString& path, const std::vector<RenamedFile>& remaining, QString* error) {
   if (!remaining.empty()) return WriteUndoLog(path, remaining, error);
-  QFile f(path);
-  if (!f.exists() || f.remove()) return true;
-  if (error != nullptr) *error = f.errorString();
+  std::error_code ec;
+  std::filesystem::remove(FsPath(path), ec);  // a log that is already gone is fine
+  if (!ec) return true;
+  if (error != nullptr) *error = QString::fromStdString(ec.message());
   return false;
 }
 

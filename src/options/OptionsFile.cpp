@@ -2,8 +2,8 @@
 
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 
+#include "imaging/AtomicWrite.h"
 #include "options/RecordIO.h"
 
 namespace bv {
@@ -18,12 +18,7 @@ constexpr qint64 kMaxOptionsFileSize = 16 * 1024 * 1024;
 bool SaveOptionsFile(const QString& path, const TOptionsInfo& record, QString* error) {
   QByteArray bytes;
   WriteRecord(record, bytes);
-  QSaveFile file(path);
-  if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit()) {
-    if (error) *error = file.errorString();
-    return false;
-  }
-  return true;
+  return WriteFileAtomically(path, bytes, error);
 }
 
 bool LoadOptionsFile(const QString& path, TOptionsInfo& out, QString* message) {

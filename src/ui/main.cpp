@@ -4,6 +4,7 @@
 #include "app/ProcessLocale.h"
 #include "app/SettingsStore.h"
 #include "app/SingleInstance.h"
+#include "imaging/AtomicWrite.h"
 #include "ui/mainwindow/BatchConvert.h"
 
 namespace {
@@ -30,6 +31,8 @@ int main(int argc, char** argv) {
     bv::RemoveUserSettings();
     return 0;
   }
+  // A write beyond a file-size limit then fails that one file instead of ending the program.
+  bv::IgnoreFileSizeSignal();
   TApplication app(argc, argv);
   QApplication::setApplicationName(QStringLiteral("Brisvane"));
   QApplication::setOrganizationName(QStringLiteral("Quillfen"));

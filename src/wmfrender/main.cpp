@@ -40,11 +40,21 @@ void Limit(int resource, rlim_t soft, rlim_t hard) {
 }
 #endif
 
+#if defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define BRISVANE_ASAN 1
+#endif
+#endif
+
 // Bounds memory and processor time so that a hostile file ends this process, not the machine;
 // a crash leaves no core file behind.
 void LimitSelf() {
 #ifdef __linux__
+#if !defined(__SANITIZE_ADDRESS__) && !defined(BRISVANE_ASAN)
+  // An address-space limit would stop AddressSanitizer's shadow memory from being mapped; a
+  // sanitized build relies on the sanitizer's own allocation limits instead.
   Limit(RLIMIT_AS, rlim_t(2) << 30, rlim_t(2) << 30);
+#endif
   Limit(RLIMIT_CPU, 20, 21);
   Limit(RLIMIT_CORE, 0, 0);
   prctl(PR_SET_DUMPABLE, 0, 0, 0, 0);

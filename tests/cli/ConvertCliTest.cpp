@@ -152,7 +152,8 @@ TEST_F(ConvertCli, TwoJobsGiveTheRowsAndFilesOfOne) {
   MakeTree();
   for (int i = 0; i < 8; ++i)
     SaveFixture(40 + i, 30, OutputFormat::JPEG, src + QStringLiteral("/trip/day1/p%1.jpg").arg(i));
-  // Two inputs with one flat output name: the later one wins, in both runs.
+  // Two inputs with one flat output name: the earlier one is written and the later one is
+  // skipped, in both runs.
   SaveFixture(9, 9, OutputFormat::PNG, src + "/trip/top.png");
   auto run = [&](const char* jobs, QStringList& rows, std::map<QString, QByteArray>& files) {
     QDir(out).removeRecursively();
@@ -170,7 +171,8 @@ TEST_F(ConvertCli, TwoJobsGiveTheRowsAndFilesOfOne) {
   EXPECT_EQ(rows1.size(), 14);
   EXPECT_EQ(rows1, rows2);
   EXPECT_EQ(files1, files2);
-  EXPECT_EQ(Column(rows1.join('\n'), 3).count("Replaced"), 1);
+  EXPECT_EQ(Column(rows1.join('\n'), 3).count("Skipped"), 1);
+  EXPECT_EQ(Column(rows1.join('\n'), 3).count("Replaced"), 0);
 }
 
 TEST_F(ConvertCli, InPlaceJpegAndTheOverwritePolicy) {

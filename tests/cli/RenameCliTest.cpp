@@ -98,6 +98,19 @@ TEST_F(RenameCli, AFailedFileSaysWhyAndSetsTheExitStatus) {
   EXPECT_EQ(Files(), (QStringList{"F/f1.jpg", "F/f2.jpg", "a.jpg", "c.jpg"}));
 }
 
+TEST_F(RenameCli, OddNamesAreEscapedSoThatEachRowKeepsItsFourCells) {
+  const QString odd = tmp.filePath("odd");
+  QDir().mkpath(odd);
+  test::WriteBytes(odd + "/tab\there\nnew.jpg", "x");
+  QString out, err;
+  ASSERT_EQ(test::RunCli({"rename", "-p", "*_#", "--dry-run", odd}, &out, &err), 0)
+      << err.toStdString();
+  const QStringList rows = Rows(out, odd);
+  ASSERT_EQ(rows.size(), 1);
+  EXPECT_EQ(rows[0].split('\t'),
+            (QStringList{"1", "tab\\there\\nnew.jpg", "tab\\there\\nnew_1.jpg", "OK"}));
+}
+
 TEST_F(RenameCli, UsageErrors) {
   QTemporaryDir empty;
   struct Case {

@@ -4,9 +4,11 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
+#include <atomic>
 #include <chrono>
 #include <thread>
 
+#include "TestSupport.h"
 #include "engine/BatchRun.h"
 #include "imaging/ImageIO.h"
 #include "inputlist/InputList.h"
@@ -117,8 +119,8 @@ class BatchRunTest : public ::testing::Test {
 
   RunConfig Config() const {
     RunConfig c;
-    c.outputFolder = out;
-    c.convert.outputFormat = 3;  // PNG
+    c.page.OutputFolder = out;
+    c.page.OutputFormat = 3;  // PNG
     c.jobs = 1;
     return c;
   }
@@ -141,7 +143,7 @@ TEST_F(BatchRunTest, FolderStructureOnMirrorsTheTreeAndOffFlattensIt) {
 
   QDir(out).removeRecursively();
   QDir().mkpath(out);
-  c.useFolderStructure = false;
+  c.page.UsefolderStructure = false;
   Recorder off;
   Run(c, off);
   EXPECT_EQ(off.Outputs(out),
@@ -182,12 +184,12 @@ TEST_F(BatchRunTest, SequenceNumbersAndTheirResets) {
     QDir(out).removeRecursively();
     QDir().mkpath(out);
     RunConfig c = Config();
-    c.useRename = true;
-    c.renamePattern = QStringLiteral("Image###");
-    c.useFolderStructure = k.structure;
+    c.page.UseRename = true;
+    c.page.RenameFormatString = QStringLiteral("Image###");
+    c.page.UsefolderStructure = k.structure;
     c.continuousNumbering = k.continuous;
     c.startNumber = k.start;
-    c.extCase = k.extCase;
+    c.page.CaseNo = k.extCase;
     Recorder rec;
     Run(c, rec);
     EXPECT_EQ(rec.Outputs(out), k.want) << k.structure << k.continuous;
@@ -199,7 +201,7 @@ TEST_F(BatchRunTest, ExtensionIsLowerCaseWithoutRename) {
   WriteText(src + "/photo.JPEG", "p");
   list.AddPathsToInputList({src + "/photo.JPEG"});
   RunConfig c = Config();
-  c.extCase = 1;  // applies only when renaming
+  c.page.CaseNo = 1;  // applies only when renaming
   Recorder rec;
   Run(c, rec);
   EXPECT_EQ(rec.Outputs(out), std::vector<QString>{"photo.png"});
@@ -209,7 +211,7 @@ TEST_F(BatchRunTest, OutputFolderWithTrailingSeparatorGivesTheSamePaths) {
   WriteText(src + "/a.jpg", "a");
   list.AddPathsToInputList({src + "/a.jpg"});
   RunConfig c = Config();
-  c.outputFolder = out + "/";
+  c.page.OutputFolder = out + "/";
   Recorder rec;
   Run(c, rec);
   ASSERT_EQ(rec.rows.size(), 1u);
@@ -239,7 +241,7 @@ TEST_F(BatchRunTest, OverwritePolicy) {
     for (const char* n : {"f1", "f2", "f3"}) WriteText(out + "/" + n + ".png", "old");
     list.AddPathsToInputList({src + "/f1.jpg", src + "/f2.jpg", src + "/f3.jpg", src + "/f4.jpg"});
     RunConfig c = Config();
-    c.askBeforeOverwrite = k.ask;
+    c.page.AskBeforeOverwrite = k.ask;
     c.jobs = 2;
     Recorder rec;
     rec.answers = k.answers;
@@ -346,7 +348,7 @@ TEST_F(BatchRunTest, RowsStartAndFinishInWalkOrder) {
 }
 
 // Parallel conversion gives the rows and files of a one-at-a-time run, also when files touch:
-// two inputs flattened onto one output, and an input that an earlier file writes.
+// two inputs flattened onto one output, and an output that is another input of the run.
 TEST_F(BatchRunTest, ParallelRunMatchesSequentialRun) {
   auto prepare = [&] {
     QDir(src).removeRecursively();
@@ -357,7 +359,7 @@ TEST_F(BatchRunTest, ParallelRunMatchesSequentialRun) {
     WriteText(src + "/D0/same.jpg", "s0");
     WriteText(src + "/D2/same.jpg", "s2");
     WriteText(src + "/D1/BAD.jpg", "BAD");
-    // z.jpg becomes z.png in place; the later z.png node then reads what was just written.
+    // z.jpg would become z.png in place, which is the later z.png node's input.
     WriteText(out + "/z.jpg", "z");
     WriteText(out + "/z.png", "stale");
     list.AddPathsToInputList(
@@ -366,8 +368,8 @@ TEST_F(BatchRunTest, ParallelRunMatchesSequentialRun) {
   auto runWith = [&](int jobs, std::vector<QString>& rows, std::map<QString, QByteArray>& files) {
     prepare();
     RunConfig c = Config();
-    c.useFolderStructure = false;
-    c.askBeforeOverwrite = false;
+    c.page.UsefolderStructure = false;
+    c.page.AskBeforeOverwrite = false;
     c.jobs = jobs;
     Recorder rec;
     Run(c, rec);
@@ -385,8 +387,8 @@ TEST_F(BatchRunTest, ParallelRunMatchesSequentialRun) {
   runWith(4, rows4, files4);
   EXPECT_EQ(rows1, rows4);
   EXPECT_EQ(files1, files4);
-  EXPECT_EQ(files1["same.png"], "converted:s2");
-  EXPECT_EQ(files1["z.png"], "converted:converted:z");
+  EXPECT_EQ(files1["same.png"], "converted:s0");
+  EXPECT_EQ(files1["z.png"], "converted:stale");
 }
 
 TEST_F(BatchRunTest, CancelStopsRowsBeforeTheNextFile) {
@@ -415,14 +417,75 @@ TEST_F(BatchRunTest, CancelStopsRowsBeforeTheNextFile) {
     EXPECT_NE(std::find(written.begin(), written.end(), f), written.end()) << f.toStdString();
 }
 
-TEST_F(BatchRunTest, FolderThatCannotBeCreatedIsSkippedSilently) {
+// A mirrored folder that cannot be made (a file in the way, or a path too long for the file
+// system) gives each file below it a "Failed" row with the reason; the rest of the run goes on.
+TEST_F(BatchRunTest, FolderThatCannotBeCreatedFailsEachFileBelowIt) {
+  const QString longName(200, QLatin1Char('L'));
   WriteText(src + "/A/a.jpg", "a");
-  list.AddPathsToInputList({src + "/A"});
-  WriteText(out + "/A", "a file where the folder should go");
+  WriteText(src + "/A/Sub/s.jpg", "s");
+  WriteText(src + "/" + longName + "/l.jpg", "l");
+  WriteText(src + "/C/c.jpg", "c");
+  list.AddPathsToInputList({src + "/A", src + "/" + longName, src + "/C"});
+  // An output folder so deep that a 200-character folder below it passes the path limit.
+  QString deep = out;
+  while (deep.size() + 151 < 3950) deep += "/" + QString(150, QLatin1Char('d'));
+  ASSERT_TRUE(QDir().mkpath(deep));
+  WriteText(deep + "/A", "a file where the folder should go");
+  RunConfig c = Config();
+  c.page.OutputFolder = deep;
   Recorder rec;
-  Run(Config(), rec);
-  EXPECT_TRUE(rec.rows.empty());
-  EXPECT_TRUE(rec.events.empty());
+  BatchRun run(c, rec, FakeConvert);
+  run.ConvertInputList(list.topLevel());
+  EXPECT_EQ(rec.Words(), (std::vector<QString>{"Failed", "Failed", "Failed", "OK"}));
+  ASSERT_EQ(rec.rows.size(), 4u);
+  for (int i : {0, 1}) EXPECT_TRUE(rec.rows[i].message.contains("Not a directory")) << i;
+  EXPECT_TRUE(rec.rows[2].message.contains("File name too long"))
+      << rec.rows[2].message.toStdString();
+  EXPECT_EQ(rec.rows[0].output.toStdString(), (deep + "/A/Sub/s.png").toStdString());
+  EXPECT_EQ(rec.errors.size(), 3u);  // each "Failed" row has its error box
+  EXPECT_FALSE(run.AllSucceeded());
+  EXPECT_EQ(ReadAll(deep + "/C/c.png"), "converted:c");
+}
+
+// Files enter the pool against one memory budget for the run: files that would not fit
+// together are converted one after the other, small ones side by side, and a file larger than
+// the whole budget still runs, alone.
+TEST_F(BatchRunTest, MemoryBudgetKeepsHugeFilesApart) {
+  for (int i = 0; i < 6; ++i) WriteText(src + QStringLiteral("/f%1.jpg").arg(i), "x");
+  list.AddPathsToInputList({src});
+  struct Case {
+    std::int64_t cost;
+    int maxTogether;  // at most
+    int minTogether;  // at least, with four workers and slow conversions
+  } cases[] = {{700, 1, 1}, {1500, 1, 1}, {100, 4, 2}};
+  for (const Case& k : cases) {
+    QDir(out).removeRecursively();
+    QDir().mkpath(out);
+    std::atomic<int> running{0}, most{0};
+    auto slow = [&](Image& work, const QString& in, const QString& o, const ConvertSettings& s) {
+      const int now = ++running;
+      for (int seen = most.load(); now > seen && !most.compare_exchange_weak(seen, now);) {
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(40));
+      --running;
+      return FakeConvert(work, in, o, s);
+    };
+    RunConfig c = Config();
+    c.jobs = 4;
+    c.memoryLimit = 1000;
+    Recorder rec;
+    BatchRun run(c, rec, slow, [&](const QString&) { return k.cost; });
+    run.ConvertInputList(list.topLevel());
+    EXPECT_EQ(rec.Words(), std::vector<QString>(6, "OK")) << k.cost;
+    EXPECT_LE(most.load(), k.maxTogether) << k.cost;
+    EXPECT_GE(most.load(), k.minTogether) << k.cost;
+  }
+  // The real reckoning comes from the header: a 300 x 200 picture costs at least its pixels.
+  std::string err;
+  ASSERT_TRUE(SaveImage(test::MakeGradient(300, 200), OutputFormat::PNG,
+                        (src + "/p.png").toStdString(), &err));
+  EXPECT_GE(EstimateConversionMemory(src + "/p.png"), 300 * 200 * 4);
+  EXPECT_GT(DefaultMemoryBudget(), 0);
 }
 
 TEST(KeepDate, TimeIsKeptAtTwoSecondResolution) {

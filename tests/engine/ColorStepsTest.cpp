@@ -46,9 +46,9 @@ class ColorStepsTest : public ::testing::Test {
 
   ConvertResult Convert(const char* in, const char* out, int format, const TOptionsInfo& o) {
     ConvertSettings s;
-    s.outputFormat = format;
-    s.useAdvancedOptions = true;
-    s.options = o;
+    s.page.OutputFormat = format;
+    s.page.UseAdvancedOptions = true;
+    s.page.AdvancedOptions = o;
     return ConvertFile(work, P(in), P(out), s);
   }
 };

@@ -63,7 +63,7 @@ QByteArray ReadAll(const QString& path) {
 
 ConvertSettings To(int format) {
   ConvertSettings s;
-  s.outputFormat = format;
+  s.page.OutputFormat = format;
   return s;
 }
 
@@ -142,7 +142,7 @@ TEST_F(ConvertFileTest, JpegOrientationAndExif) {
   EXPECT_EQ(kept.height(), 64);
 
   ConvertSettings drop = To(0);
-  drop.ioParas.JPEGKeepEXIF = false;
+  drop.page.IOPara.JPEGKeepEXIF = false;
   ASSERT_EQ(ConvertFile(work, P("turned.jpg"), P("drop.jpg"), drop).status, ConvertStatus::Written);
   ExifTags none;
   EXPECT_FALSE(ReadExifTags(P("drop.jpg").toStdString(), none));
@@ -155,8 +155,8 @@ TEST_F(ConvertFileTest, QualityFromTheSourceJpeg) {
   Save(img, OutputFormat::JPEG, P("q40.jpg"));
   Save(img, OutputFormat::PNG, P("q.png"));
   ConvertSettings s = To(0);
-  s.ioParas.JPEGQuality = 95;
-  s.ioParas.JPEGUseOriginalQuality = true;
+  s.page.IOPara.JPEGQuality = 95;
+  s.page.IOPara.JPEGUseOriginalQuality = true;
   ASSERT_EQ(ConvertFile(work, P("q40.jpg"), P("from-jpeg.jpg"), s).status, ConvertStatus::Written);
   ASSERT_EQ(ConvertFile(work, P("q.png"), P("from-png.jpg"), s).status, ConvertStatus::Written);
   const QByteArray a = ReadAll(P("from-jpeg.jpg")), b = ReadAll(P("from-png.jpg"));
@@ -196,7 +196,7 @@ TEST_F(ConvertFileTest, KeepOriginalDate) {
   ConvertSettings s = To(1);
   ASSERT_EQ(ConvertFile(work, P("d.png"), P("kept.bmp"), s).status, ConvertStatus::Written);
   EXPECT_EQ(QFileInfo(P("kept.bmp")).lastModified().toSecsSinceEpoch(), 1000000000);
-  s.keepOriginalDate = false;
+  s.page.KeepOriginalDate = false;
   ASSERT_EQ(ConvertFile(work, P("d.png"), P("now.bmp"), s).status, ConvertStatus::Written);
   EXPECT_GT(QFileInfo(P("now.bmp")).lastModified().toSecsSinceEpoch(), 1000000001);
 }

@@ -123,12 +123,12 @@ TEST(PlanDecodeSize, ReducedDecodeGivesTheFullDecodesResult) {
     for (const auto& [name, set] : modes) {
       SCOPED_TRACE(std::string(name) + " orientation " + std::to_string(orientation));
       ConvertSettings s;
-      s.outputFormat = 3;  // PNG: no coding loss in the comparison
-      s.useAdvancedOptions = true;
-      s.options = ResizeTo(173, 101);
-      set(s.options);
+      s.page.OutputFormat = 3;  // PNG: no coding loss in the comparison
+      s.page.UseAdvancedOptions = true;
+      s.page.AdvancedOptions = ResizeTo(173, 101);
+      set(s.page.AdvancedOptions);
       // The plan's minimum, measured upright, gives a reduced picture no smaller than it.
-      const DecodePlan plan = PlanDecodeSize(s.options, W, H);
+      const DecodePlan plan = PlanDecodeSize(s.page.AdvancedOptions, W, H);
       ASSERT_TRUE(plan.reduces());
       LoadOptions opt;
       opt.minWidth = plan.minWidth;
@@ -183,9 +183,9 @@ TEST(QuarterTurn, JpegExifTakesTheTurnedSize) {
   ASSERT_TRUE(SaveImage(src, OutputFormat::JPEG, in.toStdString()));
 
   ConvertSettings s;
-  s.useAdvancedOptions = true;
-  s.options.UseRotate = s.options.Rotate = true;
-  s.options.RotateIndex = 270;
+  s.page.UseAdvancedOptions = true;
+  s.page.AdvancedOptions.UseRotate = s.page.AdvancedOptions.Rotate = true;
+  s.page.AdvancedOptions.RotateIndex = 270;
   Image work;
   ASSERT_EQ(ConvertFile(work, in, out, s).status, ConvertStatus::Written);
   ExifTags tags;

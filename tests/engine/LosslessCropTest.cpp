@@ -117,13 +117,13 @@ void Write(const QString& path, const Bytes& bytes) {
 
 ConvertSettings LosslessRatio(const char* rw, const char* rh) {
   ConvertSettings s;
-  s.outputFormat = 0;
-  s.useAdvancedOptions = true;
-  s.keepOriginalDate = false;
-  s.options.UseCrop = true;
-  s.options.CropMethod = 2;
-  s.options.CropRW = rw;
-  s.options.CropRH = rh;
+  s.page.OutputFormat = 0;
+  s.page.UseAdvancedOptions = true;
+  s.page.KeepOriginalDate = false;
+  s.page.AdvancedOptions.UseCrop = true;
+  s.page.AdvancedOptions.CropMethod = 2;
+  s.page.AdvancedOptions.CropRW = rw;
+  s.page.AdvancedOptions.CropRH = rh;
   return s;
 }
 
@@ -152,7 +152,7 @@ TEST_F(LosslessCropTest, EveryOrientationCopiesTheRegionAndTheExif) {
 
     const Bytes output = Read(out);
     const int W = turned ? storedH : storedW, H = turned ? storedW : storedH;
-    const CropRect rect = ComputeCropRect(W, H, CropParamsFrom(s.options));
+    const CropRect rect = ComputeCropRect(W, H, CropParamsFrom(s.page.AdvancedOptions));
     const PixelBox stored = SnapToCropGrid(
         MapRectToStoredOrientation(
             {rect.x, rect.y, rect.x + rect.width - 1, rect.y + rect.height - 1}, W, H, o),
@@ -192,7 +192,7 @@ TEST_F(LosslessCropTest, PaperSizeWritesTheResolutionAndTheDate) {
     const QDateTime inputTime = QDateTime::fromSecsSinceEpoch(1600000000, Qt::UTC);
     ASSERT_TRUE(SetModificationTime(in, inputTime));
     ConvertSettings s = LosslessRatio("", "");
-    s.options.CropMethod = 1;
+    s.page.AdvancedOptions.CropMethod = 1;
     ASSERT_EQ(ConvertFile(work, in, out, s).status, ConvertStatus::Written);
 
     Image img;
@@ -219,10 +219,10 @@ TEST_F(LosslessCropTest, DpiStepAppliesAndKeepDateWins) {
   Write(in, CameraJpeg(64, 48, 1));
   ASSERT_TRUE(SetModificationTime(in, QDateTime::fromSecsSinceEpoch(1600000001, Qt::UTC)));
   ConvertSettings s = LosslessRatio("1", "1");
-  s.options.UseDPI = true;
-  s.options.DPIX = 240;
-  s.options.DPIY = 180;
-  s.keepOriginalDate = true;
+  s.page.AdvancedOptions.UseDPI = true;
+  s.page.AdvancedOptions.DPIX = 240;
+  s.page.AdvancedOptions.DPIY = 180;
+  s.page.KeepOriginalDate = true;
   ASSERT_EQ(ConvertFile(work, in, out, s).status, ConvertStatus::Written);
   ExifTags tags;
   ASSERT_TRUE(ReadExifTags(out.toStdString(), tags));

@@ -1,17 +1,17 @@
 // Every output format setting taken through the engine (record -> ConvertFile -> file) and
 // checked in the written file with the format library's own inspection, not in our parameters.
+#include <gif_lib.h>
 #include <gtest/gtest.h>
+#include <jpeglib.h>
+#include <png.h>
+#include <tiffio.h>
+#include <zlib.h>
 
 #include <QFile>
 #include <QTemporaryDir>
 #include <csetjmp>
 #include <cstdio>
 #include <exiv2/exiv2.hpp>
-#include <gif_lib.h>
-#include <jpeglib.h>
-#include <png.h>
-#include <tiffio.h>
-#include <zlib.h>
 
 #include "TestSupport.h"
 #include "engine/ConvertFile.h"
@@ -46,7 +46,7 @@ struct JpegInfo {
   J_COLOR_SPACE colorSpace = JCS_UNKNOWN;
   int components = 0;
   bool progressive = false;
-  int lumaDcQuant = 0;           // first entry of quantisation table 0
+  int lumaDcQuant = 0;             // first entry of quantisation table 0
   bool standardDcHuffman = false;  // DC table 0 is the example table of the standard
 };
 
@@ -80,7 +80,8 @@ JpegInfo InspectJpeg(const QByteArray& bytes) {
   static const UINT8 kStdDcBits[17] = {0, 0, 1, 5, 1, 1, 1, 1, 1, 1, 0, 0, 0, 0, 0, 0, 0};
   // A progressive file sends its tables with the scans; only baseline files have them here.
   if (cinfo.dc_huff_tbl_ptrs[0])
-    info.standardDcHuffman = std::equal(kStdDcBits, kStdDcBits + 17, cinfo.dc_huff_tbl_ptrs[0]->bits);
+    info.standardDcHuffman =
+        std::equal(kStdDcBits, kStdDcBits + 17, cinfo.dc_huff_tbl_ptrs[0]->bits);
   info.ok = true;
   jpeg_destroy_decompress(&cinfo);
   return info;
@@ -115,11 +116,11 @@ class OutputSettingsTest : public ::testing::Test {
   QByteArray Convert(const QString& input, int format, const TIOParas& paras,
                      const QString& output) {
     ConvertSettings s;
-    s.outputFormat = format;
-    s.ioParas = paras;
+    s.page.OutputFormat = format;
+    s.page.IOPara = paras;
     const ConvertResult r = ConvertFile(work, P(input), P(output), s);
-    EXPECT_EQ(r.status, ConvertStatus::Written) << output.toStdString() << " "
-                                                << r.error.toStdString();
+    EXPECT_EQ(r.status, ConvertStatus::Written)
+        << output.toStdString() << " " << r.error.toStdString();
     return ReadAll(P(output));
   }
 };
@@ -143,9 +144,9 @@ TEST_F(OutputSettingsTest, JpegSettingsReachTheFile) {
     int photometric;
     J_COLOR_SPACE space;
     int components;
-  } spaces[] = {{0, JCS_YCbCr, 3},     // a PNG source: the writer's default
-                {1, JCS_RGB, 3},       {2, JCS_GRAYSCALE, 1}, {3, JCS_YCbCr, 3},
-                {4, JCS_CMYK, 4},      {5, JCS_YCCK, 4},      {-1, JCS_YCbCr, 3}};
+  } spaces[] = {{0, JCS_YCbCr, 3},  // a PNG source: the writer's default
+                {1, JCS_RGB, 3},   {2, JCS_GRAYSCALE, 1}, {3, JCS_YCbCr, 3},
+                {4, JCS_CMYK, 4},  {5, JCS_YCCK, 4},      {-1, JCS_YCbCr, 3}};
   for (const Cs& c : spaces) {
     TIOParas p = base;
     p.JPEGPhotometric = c.photometric;
@@ -247,7 +248,7 @@ TEST_F(OutputSettingsTest, JpegExifKeptPatchedOrDropped) {
   // The preview's stream: the same choice, the carried block already upright.
   for (bool keep : {true, false}) {
     ConvertSettings s;
-    s.ioParas.JPEGKeepEXIF = keep;
+    s.page.IOPara.JPEGKeepEXIF = keep;
     std::vector<std::uint8_t> stream;
     ASSERT_EQ(ConvertFile(work, P("cam.jpg"), s, stream).status, ConvertStatus::Written);
     const QByteArray bytes(reinterpret_cast<const char*>(stream.data()), qsizetype(stream.size()));
@@ -272,9 +273,8 @@ TEST_F(OutputSettingsTest, BmpDepthAndCompression) {
     int bitCount;
     std::uint32_t biCompression;
   } cases[] = {
-      {0, 0, 24, 0}, {1, 0, 16, 0}, {2, 0, 8, 0}, {3, 0, 4, 0}, {4, 0, 1, 0},
-      {2, 1, 8, 1},  // RLE8
-      {3, 1, 4, 2},  // RLE4
+      {0, 0, 24, 0}, {1, 0, 16, 0}, {2, 0, 8, 0}, {3, 0, 4, 0}, {4, 0, 1, 0}, {2, 1, 8, 1},  // RLE8
+      {3, 1, 4, 2},                                                                          // RLE4
   };
   for (const Case& c : cases) {
     TIOParas p;
@@ -317,9 +317,9 @@ GifInfo InspectGif(const QString& path) {
     info.pixels.resize(std::size_t(w) * std::size_t(h));
     for (int k = 0; map && k < h; ++k)
       for (int x = 0; x < w; ++x) {
-        const GifColorType c = map->Colors[im.RasterBits[std::size_t(k) * std::size_t(w) + std::size_t(x)]];
-        info.pixels[std::size_t(k) * std::size_t(w) + std::size_t(x)] =
-            Rgb{c.Red, c.Green, c.Blue};
+        const GifColorType c =
+            map->Colors[im.RasterBits[std::size_t(k) * std::size_t(w) + std::size_t(x)]];
+        info.pixels[std::size_t(k) * std::size_t(w) + std::size_t(x)] = Rgb{c.Red, c.Green, c.Blue};
       }
     GraphicsControlBlock gcb;
     if (DGifSavedExtensionToGCB(gif, 0, &gcb) == GIF_OK) {
@@ -389,8 +389,7 @@ PngInfo InspectPng(const QString& path) {
   png_init_io(png, f);
   png_read_info(png, pi);
   png_uint_32 w, h;
-  png_get_IHDR(png, pi, &w, &h, &info.bitDepth, &info.colorType, &info.interlace, nullptr,
-               nullptr);
+  png_get_IHDR(png, pi, &w, &h, &info.bitDepth, &info.colorType, &info.interlace, nullptr, nullptr);
   png_color_16p bkgd;
   if (png_get_bKGD(png, pi, &bkgd)) {
     info.hasBackground = true;
@@ -401,8 +400,8 @@ PngInfo InspectPng(const QString& path) {
       if (bkgd->index < n)
         info.background = Rgb{pal[bkgd->index].red, pal[bkgd->index].green, pal[bkgd->index].blue};
     } else {
-      info.background = Rgb{std::uint8_t(bkgd->red), std::uint8_t(bkgd->green),
-                            std::uint8_t(bkgd->blue)};
+      info.background =
+          Rgb{std::uint8_t(bkgd->red), std::uint8_t(bkgd->green), std::uint8_t(bkgd->blue)};
     }
   }
   // The picture as libpng decodes it, 8-bit RGB, interlacing undone by the library.
@@ -423,16 +422,15 @@ PngInfo InspectPng(const QString& path) {
   const QByteArray b = ReadAll(path);
   QByteArray idat;
   for (qsizetype at = 8; at + 12 <= b.size();) {
-    const qsizetype len = (qsizetype(std::uint8_t(b[at])) << 24) |
-                          (std::uint8_t(b[at + 1]) << 16) | (std::uint8_t(b[at + 2]) << 8) |
-                          std::uint8_t(b[at + 3]);
+    const qsizetype len = (qsizetype(std::uint8_t(b[at])) << 24) | (std::uint8_t(b[at + 1]) << 16) |
+                          (std::uint8_t(b[at + 2]) << 8) | std::uint8_t(b[at + 3]);
     if (b.mid(at + 4, 4) == "IDAT") idat += b.mid(at + 8, len);
     at += 12 + len;
   }
   if (idat.size() >= 2) info.zlibLevel = std::uint8_t(idat[1]) >> 6;
   if (info.interlace == PNG_INTERLACE_NONE) {
-    const int channels = info.colorType == PNG_COLOR_TYPE_RGB         ? 3
-                         : info.colorType == PNG_COLOR_TYPE_RGB_ALPHA ? 4
+    const int channels = info.colorType == PNG_COLOR_TYPE_RGB          ? 3
+                         : info.colorType == PNG_COLOR_TYPE_RGB_ALPHA  ? 4
                          : info.colorType == PNG_COLOR_TYPE_GRAY_ALPHA ? 2
                                                                        : 1;
     const std::size_t rowBytes = (std::size_t(w) * channels * info.bitDepth + 7) / 8 + 1;
@@ -481,8 +479,8 @@ TEST_F(OutputSettingsTest, PngColourLevelFilterInterlaceBackground) {
 
   struct Filter {
     int color, filter, want;
-  } filters[] = {{0, 0, 0}, {0, 1, 1}, {0, 2, 4}, {0, 5, 4},
-                 {1, 2, 0}};  // a palette image is never filtered
+  } filters[] = {
+      {0, 0, 0}, {0, 1, 1}, {0, 2, 4}, {0, 5, 4}, {1, 2, 0}};  // a palette image is never filtered
   for (const Filter& f : filters) {
     TIOParas p;
     p.PNGColor = f.color;
@@ -531,7 +529,8 @@ Jp2Info InspectJp2(const QByteArray& b) {
   const qsizetype soc = b.indexOf(QByteArray("\xFF\x4F\xFF\x51", 4));
   if (soc < 0) return info;
   const qsizetype siz = soc + 2;
-  if (siz + 40 <= b.size()) info.components = (std::uint8_t(b[siz + 38]) << 8) | std::uint8_t(b[siz + 39]);
+  if (siz + 40 <= b.size())
+    info.components = (std::uint8_t(b[siz + 38]) << 8) | std::uint8_t(b[siz + 39]);
   const qsizetype cod = b.indexOf(QByteArray("\xFF\x52", 2), siz);
   if (cod >= 0 && cod + 14 <= b.size()) info.transform = std::uint8_t(b[cod + 13]);
   return info;
@@ -684,9 +683,9 @@ TEST_F(OutputSettingsTest, JpegColourSpacesKeepTheColours) {
     Image back;
     ASSERT_TRUE(LoadImage(P("cs.jpg").toStdString(), back)) << photometric;
     const Rgb c = back.pixel(16, 16);
-    const Rgb want = photometric == 2 ? Rgb{std::uint8_t(luma), std::uint8_t(luma),
-                                            std::uint8_t(luma)}
-                                      : Rgb{200, 80, 40};
+    const Rgb want = photometric == 2
+                         ? Rgb{std::uint8_t(luma), std::uint8_t(luma), std::uint8_t(luma)}
+                         : Rgb{200, 80, 40};
     EXPECT_NEAR(c.r, want.r, 4) << photometric;
     EXPECT_NEAR(c.g, want.g, 4) << photometric;
     EXPECT_NEAR(c.b, want.b, 4) << photometric;

@@ -2,12 +2,12 @@
 
 #include <QFile>
 #include <QTemporaryDir>
-
 #include <cstring>
 
 #include "CodecFixtures.h"
 #include "TestSupport.h"
 #include "imaging/ImageIO.h"
+#include "imaging/ImageProbe.h"
 #include "imaging/codecs/Codecs.h"
 
 using namespace bv;
@@ -73,8 +73,9 @@ std::vector<Sample> Samples() {
   }
   s.push_back({"psd-rle", MakePsdOf(grad, 1)});
   s.push_back({"psd-raw", MakePsdOf(MakeGradient(7, 5), 0)});
-  s.push_back({"ico", MakeIcoFile(1, {MakeIconDib(MakeGradient(8, 8), false),
-                                      MakeIconDib(MakeGradient(16, 16, true), true)},
+  s.push_back({"ico", MakeIcoFile(1,
+                                  {MakeIconDib(MakeGradient(8, 8), false),
+                                   MakeIconDib(MakeGradient(16, 16, true), true)},
                                   {8, 16})});
   s.push_back({"wmf-rect", MakeWmfRect(60, 40, 5, 5, 30, 30, Rgb{0, 128, 0})});
   s.push_back({"wmf-text", MakeWmfText()});
@@ -215,10 +216,46 @@ TEST(BadInput, Jp2ComponentsTimesSizeIsBounded) {
     const int oldCompBytes = (j2k[4] << 8 | j2k[5]) - 38;
     Bytes out(j2k.begin(), j2k.begin() + 2);
     const int lsiz = 38 + 3 * comps;
-    const Bytes siz = {0xFF, 0x51, std::uint8_t(lsiz >> 8), std::uint8_t(lsiz), 0, 0,
-                       0, 0, 0x4E, 0x20, 0, 0, 0x4E, 0x20, 0, 0, 0, 0, 0, 0, 0, 0,
-                       0, 0, 0x4E, 0x20, 0, 0, 0x4E, 0x20, 0, 0, 0, 0, 0, 0, 0, 0,
-                       0, std::uint8_t(comps)};
+    const Bytes siz = {0xFF,
+                       0x51,
+                       std::uint8_t(lsiz >> 8),
+                       std::uint8_t(lsiz),
+                       0,
+                       0,
+                       0,
+                       0,
+                       0x4E,
+                       0x20,
+                       0,
+                       0,
+                       0x4E,
+                       0x20,
+                       0,
+                       0,
+                       0,
+                       0,
+                       0,
+                       0,
+                       0,
+                       0,
+                       0,
+                       0,
+                       0x4E,
+                       0x20,
+                       0,
+                       0,
+                       0x4E,
+                       0x20,
+                       0,
+                       0,
+                       0,
+                       0,
+                       0,
+                       0,
+                       0,
+                       0,
+                       0,
+                       std::uint8_t(comps)};
     out.insert(out.end(), siz.begin(), siz.end());
     for (int c = 0; c < comps; ++c) out.insert(out.end(), {7, 1, 1});
     out.insert(out.end(), j2k.begin() + 4 + 38 + oldCompBytes, j2k.end());
@@ -233,4 +270,43 @@ TEST(BadInput, Jp2ComponentsTimesSizeIsBounded) {
   EXPECT_FALSE(codecs::ReadJp2(three.data(), three.size(), img, err));
   EXPECT_NE(err, "JPEG 2000: image too large");
   EXPECT_TRUE(img.isEmpty());
+}
+
+// The header probe that a run reckons memory from gives the size the reader decodes, for every
+// reader, with the JPEG's frame header behind a large Exif segment; a header cut anywhere gives
+// that size or nothing, never a wrong one.
+TEST(BadInput, HeaderProbesGiveTheDecodedSize) {
+  std::vector<Sample> samples = Samples();
+  const Image grad = MakeGradient(33, 21);
+  const std::pair<const char*, OutputFormat> encoded[] = {{"jpeg", OutputFormat::JPEG},
+                                                          {"png", OutputFormat::PNG},
+                                                          {"gif", OutputFormat::GIF},
+                                                          {"bmp", OutputFormat::BMP},
+                                                          {"tiff", OutputFormat::TIFF}};
+  for (const auto& [name, f] : encoded) {
+    Image img = grad;
+    if (f == OutputFormat::JPEG) img.params.meta.exif = Bytes(60000, 0);
+    Bytes bytes;
+    ASSERT_TRUE(EncodeImage(img, f, bytes)) << name;
+    samples.push_back({name, bytes});
+  }
+  for (const Sample& s : samples) {
+    if (std::strncmp(s.name, "wmf", 3) == 0) continue;  // a drawing: its rendered size is the limit
+    Image img;
+    LoadOptions stored;
+    stored.autoOrient = false;
+    ASSERT_TRUE(LoadImageFromMemory(s.bytes.data(), s.bytes.size(), img, stored)) << s.name;
+    const MemorySource whole(s.bytes.data(), s.bytes.size());
+    const auto probed = ProbeImage(whole);
+    ASSERT_TRUE(probed.has_value()) << s.name;
+    EXPECT_EQ(probed->width, img.width()) << s.name;
+    EXPECT_EQ(probed->height, img.height()) << s.name;
+    for (std::size_t n = 0; n < std::min<std::size_t>(s.bytes.size(), 200); ++n) {
+      const MemorySource cut(s.bytes.data(), n);
+      const auto p = ProbeImage(cut, img.params.fileType);
+      if (p) {
+        EXPECT_EQ(p->pixels(), probed->pixels()) << s.name << " cut at " << n;
+      }
+    }
+  }
 }

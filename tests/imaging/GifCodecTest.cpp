@@ -6,6 +6,7 @@
 #include "CodecTestHelpers.h"
 #include "TestSupport.h"
 #include "imaging/ImageIO.h"
+#include "imaging/ImageProbe.h"
 #include "imaging/codecs/Codecs.h"
 
 using namespace bv;
@@ -86,7 +87,7 @@ TEST(GifCodec, ColourCountFollowsDepth) {
   const Image src = test::MakeGradient(70, 50);
   struct Case {
     int bits, samples, maxColors;
-  } cases[] = {{8, 1, 256}, {7, 1, 128}, {6, 1, 64}, {5, 1, 32}, {4, 1, 16},
+  } cases[] = {{8, 1, 256}, {7, 1, 128}, {6, 1, 64}, {5, 1, 32},  {4, 1, 16},
                {3, 1, 8},   {2, 1, 4},   {1, 1, 2},  {8, 3, 256}, {5, 3, 256}};
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << c.bits << "x" << c.samples);
@@ -240,26 +241,46 @@ TEST(GifCodec, DamagedFilesFailCleanly) {
   test::ExpectRobust(Encode(img), codecs::ReadGif, 2);  // the trailer may be missing
 }
 
-TEST(GifCodec, RejectsScreenBeyondLimits) {
-  std::vector<std::uint8_t> file = Encode(test::MakeGradient(4, 4));
-  file[6] = 0xFF;  // screen 65535 x 65535: within GIF, beyond the pixel limit
+// A logical screen far larger than its frame is background no one drew: the picture is the
+// frame alone, so a few bytes cannot claim gigabytes. A screen near the frame's size stays.
+TEST(GifCodec, HugeScreenAroundASmallFrameDecodesToTheFrame) {
+  Image img = test::MakeGradient(4, 3);
+  std::vector<std::uint8_t> file = Encode(img);
+  file[6] = 0xFF;  // screen 65535 x 65535
   file[7] = 0xFF;
   file[8] = 0xFF;
   file[9] = 0xFF;
   Image out;
   std::string err;
-  EXPECT_FALSE(codecs::ReadGif(file.data(), file.size(), out, err));
-  EXPECT_TRUE(out.isEmpty());
+  ASSERT_TRUE(codecs::ReadGif(file.data(), file.size(), out, err)) << err;
+  EXPECT_EQ(out.width(), 4);
+  EXPECT_EQ(out.height(), 3);
+  EXPECT_EQ(out.pixel(3, 2), Decode(Encode(img)).pixel(3, 2));
+  const MemorySource source(file.data(), file.size());
+  const auto probed = ProbeImage(source);
+  ASSERT_TRUE(probed.has_value());
+  EXPECT_EQ(probed->width, 4);
+  EXPECT_EQ(probed->height, 3);
+
+  // The 35-byte file: a 20000 x 20000 screen holding one pixel.
+  const std::vector<std::uint8_t> tiny = {
+      'G', 'I', 'F',  '8',  '9', 'a', 0x20, 0x4E, 0x20, 0x4E, 0x80, 0, 0,  // screen, 2 colours
+      0,   0,   0,    255,  255, 255,                                      // colour table
+      ',', 0,   0,    0,    0,   1,   0,    1,    0,    0,                 // frame 1 x 1
+      2,   2,   0x44, 0x01, 0,   ';'};
+  ASSERT_EQ(tiny.size(), 35u);
+  ASSERT_TRUE(codecs::ReadGif(tiny.data(), tiny.size(), out, err)) << err;
+  EXPECT_EQ(out.width() * out.height(), 1);
 }
 
 // A frame of 20000 x 20000 pixels backed by a handful of LZW bytes is refused before any
 // pixel memory is taken.
 TEST(GifCodec, FrameBeyondItsDataIsRefused) {
   const std::vector<std::uint8_t> file = {
-      'G', 'I', 'F', '8', '9', 'a', 0x20, 0x4E, 0x20, 0x4E, 0x80, 0, 0,  // screen, 2 colours
-      0, 0, 0, 255, 255, 255,                                          // colour table
-      ',', 0, 0, 0, 0, 0x20, 0x4E, 0x20, 0x4E, 0,                      // frame 20000 x 20000
-      2, 2, 0x44, 0x01, 0, ';'};
+      'G', 'I', 'F',  '8',  '9', 'a',  0x20, 0x4E, 0x20, 0x4E, 0x80, 0, 0,  // screen, 2 colours
+      0,   0,   0,    255,  255, 255,                                       // colour table
+      ',', 0,   0,    0,    0,   0x20, 0x4E, 0x20, 0x4E, 0,                 // frame 20000 x 20000
+      2,   2,   0x44, 0x01, 0,   ';'};
   Image out;
   std::string err;
   EXPECT_FALSE(codecs::ReadGif(file.data(), file.size(), out, err));

@@ -1,11 +1,14 @@
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
 #include <QTemporaryDir>
+#include <cstdio>
 
 #include "InputListFixtures.h"
+#include "imaging/NativePath.h"
 #include "inputlist/InputList.h"
 #include "inputlist/RenameRun.h"
 
@@ -257,6 +260,33 @@ TEST_F(RenameRunTest, UndoRestoresEveryNameAndRefusesFilesChangedSinceWithoutTou
   EXPECT_FALSE(QFileInfo::exists(log));
   EXPECT_TRUE(QFileInfo(Path("a.jpg")).isFile());
   EXPECT_TRUE(QFileInfo(Path("d.jpg")).isFile());
+}
+
+TEST_F(RenameRunTest, ANameThatIsNotValidTextIsRenamedAndGivenBackByteForByte) {
+  const std::string folder = NativePath(dir_.path());
+  std::FILE* f = std::fopen((folder + "/\xff\xfe.jpg").c_str(), "w");
+  ASSERT_NE(f, nullptr);
+  std::fclose(f);
+  TInputList list;
+  ASSERT_TRUE(list.AddPathsToInputList({dir_.path()}));
+  ASSERT_EQ(list.fileCount(), 1);
+
+  QTemporaryDir logs;
+  RenameConfig config;
+  config.pattern = "*_x";
+  config.undoLogPath = logs.filePath("undo.json");
+  Rows rows;
+  RenameRun(config, &rows).RenameInputList(list.topLevel());
+  ASSERT_EQ(rows.rows.size(), 1u);
+  EXPECT_EQ(rows.rows[0].outcome, RenameOutcome::OK) << rows.rows[0].reason.toStdString();
+  EXPECT_EQ(::access((folder + "/\xff\xfe_x.jpg").c_str(), F_OK), 0);
+
+  std::vector<RenamedFile> logged;
+  ASSERT_TRUE(ReadUndoLog(config.undoLogPath, logged));
+  RenameUndo undo(logged);
+  undo.Run();
+  EXPECT_EQ(undo.counts().renamed, 1);
+  EXPECT_EQ(::access((folder + "/\xff\xfe.jpg").c_str(), F_OK), 0);
 }
 
 TEST_F(RenameRunTest, UndoLogKeepsAnyNameAndRefusesWhatIsNotALog) {

@@ -61,9 +61,9 @@ class ConvertDialogTest : public QObject {
 
   RunConfig Config() const {
     RunConfig c;
-    c.outputFolder = out;
+    c.page.OutputFolder = out;
     c.jobs = 2;
-    c.convert.outputFormat = 3;
+    c.page.OutputFormat = 3;
     return c;
   }
 

@@ -13,6 +13,7 @@
 
 #include "imaging/Image.h"
 #include "imaging/ImageIO.h"
+#include "imaging/ImageProbe.h"
 
 namespace bv::codecs {
 
@@ -28,6 +29,20 @@ bool ReadTga(const std::uint8_t* data, std::size_t size, Image& img, std::string
 bool ReadPsd(const std::uint8_t* data, std::size_t size, Image& img, std::string& error);
 bool ReadIco(const std::uint8_t* data, std::size_t size, Image& img, std::string& error);
 bool ReadWmf(const std::uint8_t* data, std::size_t size, Image& img, std::string& error);
+
+// Header probes: the extent the reader above would decode, from a few small reads of the
+// header (HeaderProbes.cpp; GIF's beside its reader, which shares its canvas rule).
+bool ProbeJpeg(const ByteSource& src, ImageExtent& e);
+bool ProbePng(const ByteSource& src, ImageExtent& e);
+bool ProbeGif(const ByteSource& src, ImageExtent& e);
+bool ProbeBmp(const ByteSource& src, ImageExtent& e);
+bool ProbeTiff(const ByteSource& src, ImageExtent& e);
+bool ProbeJp2(const ByteSource& src, ImageExtent& e);
+bool ProbePcx(const ByteSource& src, ImageExtent& e);
+bool ProbeTga(const ByteSource& src, ImageExtent& e);
+bool ProbePsd(const ByteSource& src, ImageExtent& e);
+bool ProbeIco(const ByteSource& src, ImageExtent& e);
+bool ProbeWmf(const ByteSource& src, ImageExtent& e);
 
 bool WriteJpeg(const Image& img, std::vector<std::uint8_t>& out, std::string& error);
 bool WriteBmp(const Image& img, std::vector<std::uint8_t>& out, std::string& error);

@@ -80,7 +80,57 @@ Rgb MapEntry(const ColorMapObject* map, int index) {
   return {c.Red, c.Green, c.Blue};
 }
 
+// A logical screen this many pixels larger than its frame is not a picture anyone drew: it is
+// empty background, and allocating it would let a file of a few bytes take gigabytes.
+constexpr std::int64_t kMaxBackgroundPixels = std::int64_t(16) << 20;
+
+// Where the first frame lands and how large the decoded picture is: the logical screen with the
+// frame at its offset (a frame reaching beyond the screen widens it), or the frame alone when
+// the screen around it would be more than kMaxBackgroundPixels of background.
+struct Canvas {
+  std::int64_t width = 0, height = 0;
+  std::int64_t frameX = 0, frameY = 0;
+};
+
+Canvas GifCanvas(std::int64_t screenW, std::int64_t screenH, std::int64_t left, std::int64_t top,
+                 std::int64_t frameW, std::int64_t frameH) {
+  Canvas c;
+  c.width = std::max(screenW, left + frameW);
+  c.height = std::max(screenH, top + frameH);
+  c.frameX = left;
+  c.frameY = top;
+  if (c.width * c.height - frameW * frameH > kMaxBackgroundPixels) c = {frameW, frameH, 0, 0};
+  return c;
+}
+
 }  // namespace
+
+bool ProbeGif(const ByteSource& src, ImageExtent& e) {
+  std::uint8_t h[13];
+  if (src.read(0, h, sizeof h) != sizeof h) return false;
+  const std::int64_t screenW = h[6] | h[7] << 8, screenH = h[8] | h[9] << 8;
+  std::int64_t pos = 13 + ((h[10] & 0x80) ? 3 * (2 << (h[10] & 7)) : 0);
+  // Skip the extensions (each a label and sub-blocks) to the first image descriptor.
+  for (int steps = 0; steps < 1000000; ++steps) {
+    std::uint8_t b[10];
+    if (src.read(pos, b, 1) != 1) return false;
+    if (b[0] == 0x2C) {
+      if (src.read(pos, b, 10) != 10) return false;
+      const Canvas c = GifCanvas(screenW, screenH, b[1] | b[2] << 8, b[3] | b[4] << 8,
+                                 b[5] | b[6] << 8, b[7] | b[8] << 8);
+      e = {c.width, c.height};
+      return true;
+    }
+    if (b[0] != 0x21) return false;
+    pos += 2;
+    for (;;) {
+      if (src.read(pos, b, 1) != 1) return false;
+      pos += 1 + b[0];
+      if (b[0] == 0) break;
+    }
+  }
+  return false;
+}
 
 bool ReadGif(const std::uint8_t* data, std::size_t size, Image& img, std::string& error) {
   img.clearPixels();
@@ -149,11 +199,10 @@ bool ReadGif(const std::uint8_t* data, std::size_t size, Image& img, std::string
     error = "bad GIF image size";
     return false;
   }
-  // The picture is the logical screen; a frame reaching beyond it widens the picture.
-  const std::int64_t width =
-      std::max<std::int64_t>(gif->SWidth, std::int64_t(desc.Left) + desc.Width);
-  const std::int64_t height =
-      std::max<std::int64_t>(gif->SHeight, std::int64_t(desc.Top) + desc.Height);
+  const Canvas canvas =
+      GifCanvas(gif->SWidth, gif->SHeight, desc.Left, desc.Top, desc.Width, desc.Height);
+  const std::int64_t width = canvas.width;
+  const std::int64_t height = canvas.height;
   if (width > ImageLimits::kMaxSide || height > ImageLimits::kMaxSide ||
       width * height > ImageLimits::kMaxPixels) {
     error = "GIF image too large";
@@ -179,9 +228,9 @@ bool ReadGif(const std::uint8_t* data, std::size_t size, Image& img, std::string
 
   // Background: the screen's background colour, or transparent when the frame has a
   // transparent index.
-  const Rgb bg = transparent ? MapEntry(map, transparentIndex)
-                             : MapEntry(gif->SColorMap ? gif->SColorMap : map,
-                                        gif->SBackGroundColor);
+  const Rgb bg = transparent
+                     ? MapEntry(map, transparentIndex)
+                     : MapEntry(gif->SColorMap ? gif->SColorMap : map, gif->SBackGroundColor);
   for (int y = 0; y < img.height(); ++y) {
     std::uint8_t* p = img.row(y);
     for (int x = 0; x < img.width(); ++x, p += 3) {
@@ -199,9 +248,9 @@ bool ReadGif(const std::uint8_t* data, std::size_t size, Image& img, std::string
       ok = false;
       return false;
     }
-    const int y = desc.Top + fy;
-    std::uint8_t* p = img.row(y) + std::size_t(desc.Left) * 3;
-    std::uint8_t* a = transparent ? img.alphaRow(y) + desc.Left : nullptr;
+    const int y = int(canvas.frameY) + fy;
+    std::uint8_t* p = img.row(y) + std::size_t(canvas.frameX) * 3;
+    std::uint8_t* a = transparent ? img.alphaRow(y) + canvas.frameX : nullptr;
     for (int x = 0; x < desc.Width; ++x, p += 3) {
       const int idx = line[std::size_t(x)];
       if (transparent && idx == transparentIndex) continue;
@@ -242,10 +291,10 @@ bool WriteGif(const Image& img, std::vector<std::uint8_t>& out, std::string& err
   }
   const IOParams& params = img.params;
   const bool blackWhite = params.samplesPerPixel == 1 && params.bitsPerSample == 1;
-  const int colors = params.samplesPerPixel == 1 && params.bitsPerSample >= 1 &&
-                             params.bitsPerSample <= 8
-                         ? 1 << params.bitsPerSample
-                         : 256;
+  const int colors =
+      params.samplesPerPixel == 1 && params.bitsPerSample >= 1 && params.bitsPerSample <= 8
+          ? 1 << params.bitsPerSample
+          : 256;
   const bool wantTransparent = params.gif.transparent;
   const Rgb tColor = params.gif.transparentColor;
 
@@ -306,8 +355,8 @@ bool WriteGif(const Image& img, std::vector<std::uint8_t>& out, std::string& err
     error = "out of memory";
     return false;
   }
-  const int screenOk = EGifPutScreenDesc(gif, img.width(), img.height(), bits,
-                                         tIndex >= 0 ? tIndex : 0, map);
+  const int screenOk =
+      EGifPutScreenDesc(gif, img.width(), img.height(), bits, tIndex >= 0 ? tIndex : 0, map);
   GifFreeMapObject(map);
   if (screenOk == GIF_ERROR) {
     error = GifError("cannot write GIF", gif->Error);

@@ -21,6 +21,7 @@
 #include "engine/TextVariables.h"
 #include "imaging/Border.h"
 #include "imaging/ImageIO.h"
+#include "imaging/NativePath.h"
 #include "options/AdvancedOptionsRules.h"
 #include "options/OptionsFile.h"
 #include "ui/advanced/AdvancedControls.h"
@@ -586,7 +587,7 @@ void TAdvancedOptionsWindow::RebuildWatermarkPreview() {
   const qint64 time = info.lastModified().toMSecsSinceEpoch();
   if (path != watermarkPath_ || info.size() != watermarkSize_ || time != watermarkTime_) {
     Image read;
-    if (!LoadWatermark(path.toStdString(), read)) return;
+    if (!LoadWatermark(NativePath(path), read)) return;
     watermark_ = std::move(read);
     watermarkPath_ = path;
     watermarkSize_ = info.size();

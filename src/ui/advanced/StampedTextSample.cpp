@@ -5,6 +5,7 @@
 #include "engine/OptionSteps.h"
 #include "engine/TextVariables.h"
 #include "imaging/ImageIO.h"
+#include "imaging/NativePath.h"
 #include "options/AdvancedOptionsRules.h"
 
 namespace bv {
@@ -40,7 +41,7 @@ TOptionsInfo StepsBeforeText(const TOptionsInfo& o) {
 std::shared_ptr<const Image> LoadUpToText(const QString& source, const QString& destination,
                                           const TOptionsInfo& steps) {
   auto image = std::make_shared<Image>();
-  const std::string path = source.toStdString();
+  const std::string path = NativePath(source);
   const bool loaded = source.toUpper().endsWith(QLatin1String(".PSD"))
                           ? LoadPsdImage(path, *image)
                           : LoadImage(path, *image, LoadOptions{});

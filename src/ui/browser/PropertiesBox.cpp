@@ -11,6 +11,7 @@
 #include <QThreadPool>
 #include <QVBoxLayout>
 
+#include "imaging/NativePath.h"
 #include "imaging/Thumbnail.h"
 
 namespace bv {
@@ -104,7 +105,7 @@ void TPropertiesBox::showImageSize(const QString& path) {
   QThreadPool::globalInstance()->start([label, path] {
     Image thumb;
     ThumbnailInfo info;
-    const bool ok = LoadThumbnail(path.toStdString(), 1, 1, thumb, &info);
+    const bool ok = LoadThumbnail(NativePath(path), 1, 1, thumb, &info);
     const QString text = ok ? QStringLiteral("%1 x %2 (%3)")
                                   .arg(info.fullWidth)
                                   .arg(info.fullHeight)

@@ -13,6 +13,7 @@
 #include <unistd.h>
 #endif
 
+#include "imaging/NativePath.h"
 #include "imaging/Thumbnail.h"
 
 namespace bv {
@@ -149,8 +150,8 @@ void TThumbnailLoader::startWorkers() {
         }
         Image thumb;
         QImage image;
-        if (LoadThumbnail(request.path.toStdString(), request.pixels.width(),
-                          request.pixels.height(), thumb))
+        if (LoadThumbnail(NativePath(request.path), request.pixels.width(), request.pixels.height(),
+                          thumb))
           image = ToQImage(thumb);
         bool post = false;
         {

@@ -6,6 +6,7 @@
 
 #include "engine/RunStatistics.h"
 #include "imaging/ImageIO.h"
+#include "imaging/NativePath.h"
 #include "inputlist/DateTimeValue.h"
 #include "inputlist/FileDateTaken.h"
 
@@ -60,7 +61,7 @@ std::array<QString, 3> FileInfoTexts(const QString& path, int width, int height,
 // other formats read whole.
 PreviewResult LoadPreview(const QString& path, qreal dpr) {
   PreviewResult r;
-  const std::string file = path.toStdString();
+  const std::string file = NativePath(path);
   const bool psd = QFileInfo(path).suffix().compare(QLatin1String("psd"), Qt::CaseInsensitive) == 0;
   Image img;
   QSize full;

@@ -540,7 +540,7 @@ void TFBConvert::BntStartClick() {
 
   CollectPageSettings(live_);
   RunConfig config = RunConfigFromSettings(live_, startFromNO_->value(), continueSN_->isChecked());
-  config.outputFolder = QDir::fromNativeSeparators(checked.outputFolder);
+  config.page.OutputFolder = QDir::fromNativeSeparators(checked.outputFolder);
   panel_->setBusy(true);  // the list must not change under the run
   {
     TConvertDialog dialog(panel_->list(), config, window(), converter_);

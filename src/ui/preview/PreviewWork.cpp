@@ -10,6 +10,7 @@
 
 #include "engine/OutputPaths.h"
 #include "imaging/ImageIO.h"
+#include "imaging/NativePath.h"
 #include "imaging/Resample.h"
 
 namespace bv {
@@ -21,14 +22,14 @@ constexpr std::array<const char*, 6> kStatusFormatNames = {"JPEG", "BMP", "GIF",
                                                            "PNG",  "JP2", "TIFF"};
 
 bool IsJpegFile(const QString& path) {
-  return DetectFileFormat(path.toStdString()) == FileType::JPEG;
+  return DetectFileFormat(NativePath(path)) == FileType::JPEG;
 }
 
 // A JPEG written from a JPEG source with "Keep EXIF" carries the source's Exif block rewritten
 // for the output (size, resolution, orientation), which the in-memory encoding leaves out.
 bool PreviewKeepsExif(const ConvertSettings& settings, const QString& input) {
-  return OutputFormatFromIndex(settings.outputFormat) == OutputFormat::JPEG &&
-         settings.ioParas.JPEGKeepEXIF && IsJpegFile(input);
+  return OutputFormatFromIndex(settings.page.OutputFormat) == OutputFormat::JPEG &&
+         settings.page.IOPara.JPEGKeepEXIF && IsJpegFile(input);
 }
 
 // The image a conversion produced, decoded for the view and turned upright: a re-encoded result
@@ -93,7 +94,7 @@ Image FromDisplayImage(const QImage& image) {
 
 bool LoadForPreview(const QString& path, Image& image) {
   image.reset();
-  const std::string file = path.toStdString();
+  const std::string file = NativePath(path);
   bool loaded = false;
   if (path.toUpper().endsWith(QLatin1String(".PSD"))) {
     loaded = LoadPsdImage(file, image);
@@ -128,11 +129,8 @@ Image BoxThumbnail(const ZoomPicture& picture, const QSize& box) {
 
 ConvertSettings PreviewSettingsFrom(const TResizerSettings& page) {
   ConvertSettings s;
-  s.outputFormat = page.OutputFormat;
-  s.useAdvancedOptions = page.UseAdvancedOptions;
-  s.keepOriginalDate = false;
-  s.ioParas = page.IOPara;
-  s.options = page.AdvancedOptions;
+  s.page = page;
+  s.page.KeepOriginalDate = false;
   s.resources = PrepareRunResources(page.AdvancedOptions);
   return s;
 }
@@ -156,7 +154,7 @@ PreviewOutcome ConvertForPreview(const QString& input, const ConvertSettings& se
       result = ConvertFile(work, input, path, settings);
       work.reset();
       if (result.status != ConvertStatus::Written ||
-          !ReadFileBytes(path.toStdString(), bytes, nullptr))
+          !ReadFileBytes(NativePath(path), bytes, nullptr))
         bytes.clear();
     }
   } else {
