@@ -12,6 +12,7 @@
 #include <QVBoxLayout>
 #include <condition_variable>
 
+#include "inputlist/InputListWalk.h"
 #include "ui/common/AppIdentity.h"
 #include "ui/common/MessageBoxes.h"
 #include "ui/common/SleepInhibitor.h"
@@ -21,12 +22,6 @@
 namespace bv {
 
 namespace {
-
-int CountFiles(const std::vector<std::unique_ptr<TInputNode>>& level) {
-  int n = 0;
-  for (const auto& node : level) n += node->data.isFolder ? CountFiles(node->children) : 1;
-  return n;
-}
 
 QLabel* Value(const QString& text, QWidget* parent, const char* name) {
   auto* l = new QLabel(text, parent);
@@ -106,7 +101,7 @@ TConvertDialog::TConvertDialog(const TInputList& list, const RunConfig& config, 
       config_(config),
       converter_(std::move(converter)),
       observer_(std::make_unique<Observer>(this)),
-      stats_(CountFiles(list.topLevel())) {
+      stats_(CountFileNodes(list.topLevel())) {
   setObjectName(QStringLiteral("TConvertDialog"));
   setWindowTitle(QStringLiteral("Image Conversion"));
   setModal(true);
