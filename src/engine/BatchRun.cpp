@@ -7,6 +7,7 @@
 #include "engine/OutputPaths.h"
 #include "imaging/FileSystem.h"
 #include "imaging/NativePath.h"
+#include "inputlist/InputListWalk.h"
 #include "inputlist/RenamePattern.h"
 
 namespace bv {
@@ -28,15 +29,20 @@ struct BatchRun::Job {
   bool unfinished() const { return !done && !discarded; }
 };
 
-namespace {
+// The conversion's side of the shared Input List walk.
+class BatchRun::Walker : public IInputListVisitor {
+ public:
+  explicit Walker(BatchRun& run) : run_(run) {}
+  bool Cancelled() override { return run_.Cancelled(); }
+  void EnterFolder(const TInputNode&, const QString& rel) override { run_.EnterFolder(rel); }
+  void LeaveFolder(const TInputNode&, const QString& rel) override { run_.LeaveFolder(rel); }
+  void VisitFile(const TInputNode& file, const QString& rel, int& sequence) override {
+    run_.AdmitFile(file, run_.FolderPrefix(rel), sequence);
+  }
 
-int CountFiles(const std::vector<std::unique_ptr<TInputNode>>& nodes) {
-  int n = 0;
-  for (const auto& node : nodes) n += node->data.isFolder ? CountFiles(node->children) : 1;
-  return n;
-}
-
-}  // namespace
+ private:
+  BatchRun& run_;
+};
 
 RunConfig RunConfigFromSettings(const TResizerSettings& s, int startNumber,
                                 bool continuousNumbering) {
@@ -139,13 +145,13 @@ void BatchRun::CollectInputs(const NodeList& nodes) {
 
 void BatchRun::Walk(const NodeList& topLevel) {
   standing_ = Standing::None;
-  sequence_ = config_.startNumber - 1;
   nextNumber_ = 1;
   allSucceeded_ = true;
-  stats_ = RunStatistics(CountFiles(topLevel));
+  stats_ = RunStatistics(CountFileNodes(topLevel));
   outputFolder_ = OutputFolderWithSeparator(config_.page.OutputFolder);
   budget_ = config_.memoryLimit > 0 ? config_.memoryLimit : DefaultMemoryBudget();
   folderFailure_.clear();
+  failedFolder_.clear();
   inputs_.clear();
   {
     std::lock_guard<std::mutex> lock(mutex_);
@@ -155,63 +161,48 @@ void BatchRun::Walk(const NodeList& topLevel) {
   CollectInputs(topLevel);
   StartWorkers();
 
-  for (const auto& node : topLevel) {
-    if (Cancelled()) break;
-    const TMyFileObject& d = node->data;
-    if (!d.isFolder)
-      AdmitFile(*node, outputFolder_);
-    else
-      EnterFolder(*node, d.displayName);
-  }
+  // Mirrored folders count from the start number again, unless numbering is continuous;
+  // without mirrored folders numbering is always continuous.
+  WalkNumbering numbering;
+  numbering.startNumber = config_.startNumber;
+  numbering.resetAtFolders = config_.page.UsefolderStructure && !config_.continuousNumbering;
+  Walker walker(*this);
+  WalkInputList(topLevel, numbering, walker);
 
   Report(true);
   StopWorkers();
 }
 
-void BatchRun::EnterFolder(const TInputNode& folder, const QString& rel) {
-  if (!config_.page.UsefolderStructure) {
-    ConvertFolderChildren(folder, rel);  // the relative path only serves the recursion
-    return;
-  }
+void BatchRun::EnterFolder(const QString& rel) {
   // One level is made at a time. A folder that cannot be made gives each file below it a
   // "Failed" row with the reason, instead of leaving them out unseen.
-  const bool insideFailure = !folderFailure_.isEmpty();
-  if (!insideFailure) {
-    const QString target = outputFolder_ + rel;
-    QString reason;
-    if (!MakeFolder(target, &reason)) {
-      folderFailure_ = QStringLiteral("cannot create the folder %1: %2")
-                           .arg(EscapedPath(QDir::toNativeSeparators(target)), reason);
-    }
-  }
-  ResetCounterUnlessContinuous();
-  ConvertFolderChildren(folder, rel);
-  ResetCounterUnlessContinuous();
-  if (!insideFailure) folderFailure_.clear();
-}
-
-void BatchRun::ConvertFolderChildren(const TInputNode& folder, const QString& rel) {
-  for (const auto& child : folder.children) {
-    if (Cancelled()) return;
-    const TMyFileObject& d = child->data;
-    if (!d.isFolder) {
-      AdmitFile(*child, config_.page.UsefolderStructure ? outputFolder_ + rel + QLatin1Char('/')
-                                                        : outputFolder_);
-    } else {
-      EnterFolder(*child, rel + QLatin1Char('/') + d.displayName);
-    }
+  if (!config_.page.UsefolderStructure || !folderFailure_.isEmpty()) return;
+  const QString target = outputFolder_ + rel;
+  QString reason;
+  if (!MakeFolder(target, &reason)) {
+    folderFailure_ = QStringLiteral("cannot create the folder %1: %2")
+                         .arg(EscapedPath(QDir::toNativeSeparators(target)), reason);
+    failedFolder_ = rel;
   }
 }
 
-void BatchRun::ResetCounterUnlessContinuous() {
-  if (!config_.continuousNumbering) sequence_ = config_.startNumber - 1;
+void BatchRun::LeaveFolder(const QString& rel) {
+  if (!folderFailure_.isEmpty() && rel == failedFolder_) {
+    folderFailure_.clear();
+    failedFolder_.clear();
+  }
 }
 
-QString BatchRun::OutputName(const TInputNode& node) {
+QString BatchRun::FolderPrefix(const QString& rel) const {
+  if (!config_.page.UsefolderStructure || rel.isEmpty()) return outputFolder_;
+  return outputFolder_ + rel + QLatin1Char('/');
+}
+
+QString BatchRun::OutputName(const TInputNode& node, int& sequence) {
   const TResizerSettings& page = config_.page;
   const int format = page.OutputFormat;
   if (page.UseRename) {
-    return ExpandRenamePattern(node.data.fullPath, page.RenameFormatString, sequence_,
+    return ExpandRenamePattern(node.data.fullPath, page.RenameFormatString, sequence,
                                OutputExtension(format),
                                page.CaseNo == 1 ? ExtCase::Upper : ExtCase::Lower);
   }
@@ -238,11 +229,11 @@ QString BatchRun::OutputClash(const Job& job) {
   return QString();
 }
 
-void BatchRun::AdmitFile(const TInputNode& node, const QString& folderPrefix) {
+void BatchRun::AdmitFile(const TInputNode& node, const QString& folderPrefix, int& sequence) {
   if (Cancelled()) return;
   const QString input = node.data.fullPath;
   const QString inputKey = ComparablePath(input);
-  const QString output = folderPrefix + OutputName(node);
+  const QString output = folderPrefix + OutputName(node, sequence);
   const QString outputKey = ComparablePath(output);
   // Files whose paths touch are taken one after the other in walk order, never raced: an
   // earlier file still reading this output, or writing this output or this input, finishes

@@ -98,14 +98,18 @@ class BatchRun {
   struct Job;
 
   void ResetForRun();
+  class Walker;
+
   void Walk(const NodeList& topLevel);
-  void EnterFolder(const TInputNode& folder, const QString& rel);
-  void ConvertFolderChildren(const TInputNode& folder, const QString& rel);
-  void AdmitFile(const TInputNode& node, const QString& folderPrefix);
+  // The walk reaches and leaves a folder node at `rel` below the top level.
+  void EnterFolder(const QString& rel);
+  void LeaveFolder(const QString& rel);
+  // The output folder of the files of the folder node at `rel` ("" for the top level).
+  QString FolderPrefix(const QString& rel) const;
+  void AdmitFile(const TInputNode& node, const QString& folderPrefix, int& sequence);
   // Why the file may not be written to its output in this run; empty when it may.
   QString OutputClash(const Job& job);
-  QString OutputName(const TInputNode& node);
-  void ResetCounterUnlessContinuous();
+  QString OutputName(const TInputNode& node, int& sequence);
   void CollectInputs(const NodeList& nodes);
 
   // Waits (reporting finished rows) until no unfinished job matches the predicate.
@@ -127,13 +131,13 @@ class BatchRun {
   std::int64_t budget_ = 0;
 
   // Driver state.
-  int sequence_ = 0;
   int nextNumber_ = 1;
   enum class Standing { None, NoToAll, YesToAll } standing_ = Standing::None;
   RunStatistics stats_;
   bool allSucceeded_ = true;
   std::thread driver_;
   QString folderFailure_;            // set while walking a mirrored folder that could not be made
+  QString failedFolder_;             // the place of that folder below the top level
   QHash<QString, QString> inputs_;   // every input of the run, by comparable path
   QHash<QString, QString> written_;  // outputs written so far -> their inputs (mutex_)
 

@@ -69,4 +69,19 @@ ConvertCheckResult CheckConvertStart(const ConvertCheckInput& in,
   return r;
 }
 
+RenameCheckResult CheckRenameStart(int fileCount, const QString& pattern) {
+  RenameCheckResult r;
+  if (fileCount <= 0) {
+    r.message = QString::fromUtf8(kInputListEmptyMessage);
+    return r;
+  }
+  r.message = ValidateRenamePattern(pattern);
+  if (!r.message.isEmpty()) {
+    r.focus = CheckFocus::Pattern;
+    return r;
+  }
+  r.ok = true;
+  return r;
+}
+
 }  // namespace bv

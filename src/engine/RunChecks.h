@@ -57,4 +57,14 @@ QString MissingFolderQuestion(const QString& folder);
 ConvertCheckResult CheckConvertStart(const ConvertCheckInput& in,
                                      IFolderCreationQuestion& question);
 
+// What "Rename" checks before it asks for confirmation: 1. no file in the Input List (a list of
+// folders only counts as empty); 2. a pattern without "#" and "*", which sends the focus to the
+// pattern box.
+struct RenameCheckResult {
+  bool ok = false;
+  QString message;
+  CheckFocus focus = CheckFocus::None;
+};
+RenameCheckResult CheckRenameStart(int fileCount, const QString& pattern);
+
 }  // namespace bv

@@ -16,10 +16,10 @@
 #include "ui/advanced/AdvancedOptionsWindow.h"
 #include "ui/common/InputListPanel.h"
 #include "ui/common/InputTreeView.h"
+#include "ui/common/PreviewThumbnail.h"
 #include "ui/convertpage/ConvertDialog.h"
 #include "ui/convertpage/ConvertRowsModel.h"
 #include "ui/convertpage/FBConvert.h"
-#include "ui/convertpage/PreviewThumbnail.h"
 #include "ui/preview/AOPreview.h"
 
 using namespace bv;

@@ -10,10 +10,12 @@
 
 #include "app/SettingsStore.h"
 #include "support/UiTestSupport.h"
+#include "ui/common/InputListPanel.h"
 #include "ui/convertpage/FBConvert.h"
 #include "ui/mainwindow/BatchConvert.h"
 #include "ui/mainwindow/Skins.h"
 #include "ui/mainwindow/WindowBounds.h"
+#include "ui/renamepage/FBRename.h"
 
 using namespace bv;
 
@@ -94,6 +96,54 @@ class MainWindowTest : public QObject {
     again.ShowRestored();
     QVERIFY(test::WaitFor([&] { return again.pagesReady(); }));
     QCOMPARE(Find<QLineEdit>(again.convertPage(), "OutputFolder")->text(), QString());
+  }
+
+  void renameValuesAreStoredOnlyFromAVisitedPageAndPreviewIsShared() {
+    QTemporaryDir own;
+    const SettingsFolders f = ResolveSettingsFolder(own.filePath("p"), own.filePath("u"));
+    auto open = [&](TBatchConvert& w) {
+      w.ShowRestored();
+      QVERIFY(test::WaitFor([&] { return w.pagesReady(); }));
+    };
+    {
+      TBatchConvert w(f);
+      open(w);
+      w.pages()->setCurrentIndex(1);
+      TFBRename* page = w.renamePage();
+      QVERIFY(page != nullptr);
+      Find<QComboBox>(page, "NameEdit")->setCurrentText(QStringLiteral("Trip_###"));
+      Find<QComboBox>(page, "CaseList")->setCurrentIndex(2);
+      Find<QCheckBox>(page, "ContinueSN")->setChecked(true);
+      // A sort applied on this page is the stored sort order too.
+      test::WriteBytes(own.filePath("pics/a.jpg"), 5);
+      QVERIFY(page->inputList()->AddPaths({own.filePath("pics/a.jpg")}));
+      page->inputList()->SortListClick(2);
+      QCOMPARE(w.programSettings().SortNo, 2);
+      // Either page's "Preview" box sets the one shared value, and the other follows.
+      Find<QCheckBox>(page, "ChkPreview")->click();
+      QVERIFY(!Find<QCheckBox>(w.convertPage(), "ChkPreview")->isChecked());
+      QVERIFY(!w.pageSettings()->MainPreviewEnabled);
+      Find<QCheckBox>(w.convertPage(), "ChkPreview")->click();
+      QVERIFY(Find<QCheckBox>(page, "ChkPreview")->isChecked());
+      Find<QCheckBox>(page, "ChkPreview")->click();
+      w.close();
+    }
+    {
+      // Closing without ever visiting Batch Rename keeps the stored values.
+      TBatchConvert w(f);
+      open(w);
+      w.close();
+    }
+    TBatchConvert w(f);
+    open(w);
+    QVERIFY(w.findChild<QAction*>("UndoLastRename1") != nullptr);
+    w.pages()->setCurrentIndex(1);
+    TFBRename* page = w.renamePage();
+    QCOMPARE(Find<QComboBox>(page, "NameEdit")->currentText(), QStringLiteral("Trip_###"));
+    QCOMPARE(Find<QComboBox>(page, "CaseList")->currentIndex(), 2);
+    QVERIFY(Find<QCheckBox>(page, "ContinueSN")->isChecked());
+    QVERIFY(!Find<QCheckBox>(page, "ChkPreview")->isChecked());
+    QCOMPARE(page->undoLogPath(), f.settingsFolder + QStringLiteral("LastRename.json"));
   }
 
   void closingBeforeThePageIsBuiltWritesNothing() {

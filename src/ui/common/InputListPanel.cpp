@@ -308,7 +308,13 @@ void TInputListPanel::ShowMenu(const QPoint& globalPos) {
     previewAction_->setToolTip(previewAvailable_ ? QString()
                                                  : QStringLiteral("Comes with a later version"));
   }
+  emit menuOpening();
   menu_->popup(globalPos);
+}
+
+void TInputListPanel::AddMenuAction(QAction* action) {
+  menu_->addSeparator();
+  menu_->addAction(action);
 }
 
 void TInputListPanel::OnFilesDropped(const QStringList& names) {

@@ -61,6 +61,8 @@ class TInputListPanel : public QWidget {
   void setPreviewAvailable(bool available) { previewAvailable_ = available; }
   // Paths waiting for the drop timer (tests).
   QStringList pendingDrop() const { return pendingDrop_; }
+  // Appends a page's own entry to the tree's context menu, after a separator.
+  void AddMenuAction(QAction* action);
 
  signals:
   void addRequested();     // "Add =>"
@@ -74,6 +76,8 @@ class TInputListPanel : public QWidget {
   void nodeDoubleClicked();
   // "Conversion Preview" from the context menu.
   void previewRequested();
+  // The context menu is about to open: the page updates its own entries.
+  void menuOpening();
 
  private:
   void ShowMenu(const QPoint& globalPos);

@@ -12,6 +12,7 @@
 #include <QVBoxLayout>
 #include <condition_variable>
 
+#include "inputlist/InputListWalk.h"
 #include "ui/common/AppIdentity.h"
 #include "ui/common/MessageBoxes.h"
 #include "ui/common/SleepInhibitor.h"
@@ -21,12 +22,6 @@
 namespace bv {
 
 namespace {
-
-int CountFiles(const std::vector<std::unique_ptr<TInputNode>>& level) {
-  int n = 0;
-  for (const auto& node : level) n += node->data.isFolder ? CountFiles(node->children) : 1;
-  return n;
-}
 
 QLabel* Value(const QString& text, QWidget* parent, const char* name) {
   auto* l = new QLabel(text, parent);
@@ -106,7 +101,7 @@ TConvertDialog::TConvertDialog(const TInputList& list, const RunConfig& config, 
       config_(config),
       converter_(std::move(converter)),
       observer_(std::make_unique<Observer>(this)),
-      stats_(CountFiles(list.topLevel())) {
+      stats_(CountFileNodes(list.topLevel())) {
   setObjectName(QStringLiteral("TConvertDialog"));
   setWindowTitle(QStringLiteral("Image Conversion"));
   setModal(true);
@@ -115,38 +110,18 @@ TConvertDialog::TConvertDialog(const TInputList& list, const RunConfig& config, 
   rows_ = new TConvertRowsModel(this);
   listView_ = new QTableView(this);
   listView_->setObjectName(QStringLiteral("ListView"));
-  listView_->setModel(rows_);
-  listView_->setShowGrid(true);
-  listView_->setSelectionBehavior(QAbstractItemView::SelectRows);
-  listView_->setSelectionMode(QAbstractItemView::SingleSelection);
-  listView_->setEditTriggers(QAbstractItemView::NoEditTriggers);
-  listView_->setWordWrap(false);
-  listView_->setTextElideMode(Qt::ElideMiddle);
-  listView_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-  listView_->setAlternatingRowColors(true);
-  listView_->verticalHeader()->hide();
-  // Fixed row heights and column widths: appending rows never measures their contents.
-  listView_->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
-  listView_->verticalHeader()->setDefaultSectionSize(fontMetrics().height() + 6);
-  QHeaderView* h = listView_->horizontalHeader();
-  h->setHighlightSections(false);
-  h->setStretchLastSection(false);
   // The two paths share the width left by the others, which fit their headers and sizes like
   // "-99,999KB"; no column is ever measured from its rows.
-  const QFontMetrics fm = h->fontMetrics();
+  const QFontMetrics fm = listView_->horizontalHeader()->fontMetrics();
   const int sample = fm.horizontalAdvance(QStringLiteral("-99,999KB")) + 16;
-  for (int c = 0; c < 8; ++c) {
+  ConfigureRunTable(listView_, rows_, [&](int c) {
+    if (c == 1 || c == 2) return 0;
     const int header = fm.horizontalAdvance(TConvertRowsModel::Headers().at(c)) + 24;
-    if (c == 1 || c == 2) {
-      h->setSectionResizeMode(c, QHeaderView::Stretch);
-    } else {
-      h->setSectionResizeMode(c, QHeaderView::Interactive);
-      const int cells = c == 0   ? fm.horizontalAdvance(QStringLiteral("99999")) + 16
-                        : c == 3 ? fm.horizontalAdvance(OutcomeText(Outcome::UnknownFormat)) + 16
-                                 : sample;
-      h->resizeSection(c, std::max(header, cells));
-    }
-  }
+    const int cells = c == 0   ? fm.horizontalAdvance(QStringLiteral("99999")) + 16
+                      : c == 3 ? fm.horizontalAdvance(OutcomeText(Outcome::UnknownFormat)) + 16
+                               : sample;
+    return std::max(header, cells);
+  });
   const int em = fontMetrics().averageCharWidth();
   heading->setBuddy(listView_);
 

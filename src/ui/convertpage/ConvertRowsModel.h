@@ -1,15 +1,14 @@
 #pragma once
 
-#include <QAbstractTableModel>
 #include <vector>
 
 #include "engine/RunStatistics.h"
+#include "ui/common/RunRowsModel.h"
 
 namespace bv {
 
-// The rows of the progress list: one per file, "Processing" until it is finished. Rows arrive
-// in batches, so a run of thousands of files never lays the view out per row.
-class TConvertRowsModel : public QAbstractTableModel {
+// The rows of the conversion progress list: one per file, "Processing" until it is finished.
+class TConvertRowsModel : public TRunRowsModel {
   Q_OBJECT
 
  public:
@@ -23,17 +22,6 @@ class TConvertRowsModel : public QAbstractTableModel {
   void Append(std::vector<RowCells> rows);
   // Replaces the cells of row `row` (0-based).
   void Update(int row, const RowCells& cells);
-  void Clear();
-  const RowCells& row(int i) const { return rows_[std::size_t(i)]; }
-
-  int rowCount(const QModelIndex& parent = {}) const override;
-  int columnCount(const QModelIndex& parent = {}) const override;
-  QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
-  QVariant headerData(int section, Qt::Orientation orientation,
-                      int role = Qt::DisplayRole) const override;
-
- private:
-  std::vector<RowCells> rows_;
 };
 
 }  // namespace bv

@@ -37,9 +37,9 @@
 #include "ui/common/InputListPanel.h"
 #include "ui/common/InputTreeView.h"
 #include "ui/common/MessageBoxes.h"
+#include "ui/common/PreviewBox.h"
 #include "ui/common/WindowServices.h"
 #include "ui/convertpage/ConvertDialog.h"
-#include "ui/convertpage/PreviewThumbnail.h"
 #include "ui/formatdialog/IOParameter.h"
 #include "ui/preview/FullPreview.h"
 
@@ -92,14 +92,10 @@ bool SameFolder(const QString& a, const QString& b) {
 TFBConvert::TFBConvert(TResizerSettings& live, TProgramSettings& program, QWidget* parent)
     : QWidget(parent), live_(live), program_(program) {
   setObjectName(QStringLiteral("TFBConvert"));
-  previewPool_.setMaxThreadCount(1);
   BuildControls();
 }
 
-TFBConvert::~TFBConvert() {
-  previewPool_.clear();
-  previewPool_.waitForDone();
-}
+TFBConvert::~TFBConvert() = default;
 
 void TFBConvert::BuildControls() {
   browser_ = new TSourceBrowser(this);
@@ -200,6 +196,8 @@ QWidget* TFBConvert::settingsPanel() {
   nameEdit_->setObjectName(QStringLiteral("NameEdit"));
   nameEdit_->setEditable(true);
   nameEdit_->setInsertPolicy(QComboBox::NoInsert);
+  // No completion from the ready-made entries: typing "$P_###" must not become "$P_#####".
+  nameEdit_->setCompleter(nullptr);
   nameEdit_->addItems(RenamePatternPresets());
   nameEdit_->setCurrentText(RenamePatternPresets().value(0));
   nameEdit_->setMinimumContentsLength(14);
@@ -228,32 +226,7 @@ QWidget* TFBConvert::settingsPanel() {
   bntClose_ = Button(QStringLiteral("Close"), panel, "BntClose");
 
   // The preview box: two views (Input List, source browser) on white, and three labels.
-  auto* box = new QFrame(panel);
-  box->setObjectName(QStringLiteral("PreviewBox"));
-  box->setFrameShape(QFrame::StyledPanel);
-  box->setFixedSize(kPreviewWidth + 3 + 2 * box->frameWidth(),
-                    kPreviewHeight + 3 + 2 * box->frameWidth());
-  QPalette white = box->palette();
-  white.setColor(QPalette::Window, Qt::white);
-  box->setPalette(white);
-  box->setAutoFillBackground(true);
-  auto* boxLayout = new QGridLayout(box);
-  boxLayout->setContentsMargins(1, 1, 1, 1);
-  for (int i = 0; i < 2; ++i) {
-    auto* view = new QLabel(box);
-    view->setObjectName(QStringLiteral("ThumbIOView%1").arg(i + 1));
-    view->setAlignment(Qt::AlignCenter);
-    view->hide();
-    boxLayout->addWidget(view, 0, 0);
-    slots_[std::size_t(i)].view = view;
-  }
-  for (int i = 0; i < 3; ++i) {
-    auto* label = new QLabel(panel);
-    label->setObjectName(QStringLiteral("FileInfo%1").arg(i + 1));
-    label->setAlignment(Qt::AlignHCenter);
-    label->setTextInteractionFlags(Qt::TextSelectableByMouse);
-    fileInfo_[std::size_t(i)] = label;
-  }
+  preview_ = new TPreviewBox(browser_, panel_->tree(), panel);
   chkPreview_ = Check(QStringLiteral("Preview"), true, panel, "ChkPreview");
   bntPreview_ = new QToolButton(panel);
   bntPreview_->setObjectName(QStringLiteral("BntPreview"));
@@ -304,8 +277,7 @@ QWidget* TFBConvert::settingsPanel() {
   previewRow->addWidget(bntPreview_);
   auto* preview = new QVBoxLayout;
   preview->setSpacing(2);
-  preview->addWidget(box, 0, Qt::AlignHCenter);
-  for (QLabel* l : fileInfo_) preview->addWidget(l);
+  preview->addWidget(preview_, 0, Qt::AlignHCenter);
   preview->addLayout(previewRow);
   preview->addStretch();
   auto* actions = new QHBoxLayout;
@@ -375,7 +347,7 @@ void TFBConvert::RestorePageSettings(const TResizerSettings& s) {
   chkPreview_->setChecked(s.MainPreviewEnabled);
   bntAdvancedOptions_->setVisible(chkAdvancedOptions_->isChecked());
   ChkRenameClick();
-  for (QLabel* l : fileInfo_) l->setVisible(chkPreview_->isChecked());
+  preview_->SetLabelsVisible(chkPreview_->isChecked());
 }
 
 void TFBConvert::CollectPageSettings(TResizerSettings& s) const {
@@ -402,7 +374,7 @@ void TFBConvert::showEvent(QShowEvent* event) {
 }
 
 std::array<QString, 3> TFBConvert::fileInfoTexts() const {
-  return {fileInfo_[0]->text(), fileInfo_[1]->text(), fileInfo_[2]->text()};
+  return preview_->fileInfoTexts();
 }
 
 void TFBConvert::bsSkinButton3Click() {
@@ -594,85 +566,25 @@ void TFBConvert::ChkPreviewClick() {
   const bool on = chkPreview_->isChecked();
   live_.MainPreviewEnabled = on;
   emit previewEnabledChanged(on);
-  ShowFileInfo({});
-  if (on) {
-    const QString focused = browser_->focusedPath();
-    const QString selected = SelectedNodePath();
-    if (browser_->listHasFocus() && browser_->selectionCount() == 1 && IsExistingFile(focused))
-      LoadPreviewThumbnail(focused, 2);
-    else if (panel_->tree()->hasFocus() && IsExistingFile(selected))
-      LoadPreviewThumbnail(selected, 1);
-  } else {
-    HideViews();
-  }
-  for (QLabel* l : fileInfo_) l->setVisible(on);
+  preview_->ChkPreviewClick(on);
+}
+
+void TFBConvert::setPreviewChecked(bool on) {
+  chkPreview_->setChecked(on);
+  live_.MainPreviewEnabled = on;
+  preview_->ChkPreviewClick(on);
 }
 
 void TFBConvert::TreeViewClick() {
-  const QString path = SelectedNodePath();
-  if (chkPreview_->isChecked() && IsExistingFile(path)) {
-    LoadPreviewThumbnail(path, 1);
-    return;
-  }
-  slots_[0].view->hide();
-  ShowFileInfo({});
+  preview_->TreeViewClick(chkPreview_->isChecked());
 }
 
 void TFBConvert::ShellListClick() {
-  slots_[0].view->hide();
-  const QString path = browser_->focusedPath();
-  if (chkPreview_->isChecked() && browser_->selectionCount() == 1 && IsExistingFile(path)) {
-    LoadPreviewThumbnail(path, 2);
-    return;
-  }
-  slots_[1].view->hide();
-  ShowFileInfo({});
+  preview_->ShellListClick(chkPreview_->isChecked());
 }
 
-void TFBConvert::LoadPreviewThumbnail(const QString& path, int slotNumber) {
-  if (slotNumber < 1 || slotNumber > 2) return;
-  Slot& slot = slots_[std::size_t(slotNumber - 1)];
-  ShowFileInfo({});
-  slots_[std::size_t(2 - slotNumber)].view->hide();
-  slot.view->show();
-  if (path == slot.path) {
-    ShowFileInfo(slot.info);  // the view still holds that image
-    return;
-  }
-  slot.path = path;
-  slot.info = {};
-  slot.view->clear();
-  const quint64 generation = ++previewGeneration_;
-  const qreal dpr = devicePixelRatioF();
-  previewPool_.clear();  // a newer click makes any waiting one pointless
-  previewPool_.start([this, path, slotNumber, generation, dpr] {
-    const PreviewResult result = LoadPreview(path, dpr);
-    QMetaObject::invokeMethod(
-        this,
-        [this, slotNumber, generation, result] { ApplyPreview(slotNumber, generation, result); },
-        Qt::QueuedConnection);
-  });
-}
-
-void TFBConvert::ApplyPreview(int slotNumber, quint64 generation, const PreviewResult& result) {
-  if (generation != previewGeneration_) return;
-  Slot& slot = slots_[std::size_t(slotNumber - 1)];
-  if (!result.shown) {
-    slot.view->clear();
-    ShowFileInfo({});
-    return;
-  }
-  slot.view->setPixmap(QPixmap::fromImage(result.image));
-  slot.info = result.info;
-  if (slot.view->isVisible()) ShowFileInfo(slot.info);
-}
-
-void TFBConvert::ShowFileInfo(const std::array<QString, 3>& texts) {
-  for (std::size_t i = 0; i < 3; ++i) fileInfo_[i]->setText(texts[i]);
-}
-
-void TFBConvert::HideViews() {
-  for (Slot& s : slots_) s.view->hide();
+void TFBConvert::LoadPreviewThumbnail(const QString& path, int slot) {
+  preview_->LoadPreviewThumbnail(path, slot);
 }
 
 QString TFBConvert::SelectedNodePath() const {

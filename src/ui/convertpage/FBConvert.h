@@ -2,7 +2,6 @@
 
 #include <QPointer>
 #include <QString>
-#include <QThreadPool>
 #include <QWidget>
 #include <array>
 
@@ -27,8 +26,8 @@ class TAdvancedOptionsWindow;
 class TFullPreview;
 class TInputListPanel;
 class TIOParameter;
+class TPreviewBox;
 class TSourceBrowser;
-struct PreviewResult;
 
 // The Batch Convert page: the source browser on the left, the Input List above the conversion
 // settings on the right. "Convert" checks the list, the output folder and the pattern and runs
@@ -78,6 +77,8 @@ class TFBConvert : public QWidget {
   void ShellListClick();
   // Shows a file in the preview box: slot 1 for the Input List, 2 for the source browser.
   void LoadPreviewThumbnail(const QString& path, int slot);
+  // The other page's "Preview" box changed: this one follows, without telling it back.
+  void setPreviewChecked(bool on);
 
  signals:
   // The "Preview" box changed; the other page mirrors it.
@@ -89,12 +90,6 @@ class TFBConvert : public QWidget {
   void showEvent(QShowEvent* event) override;
 
  private:
-  struct Slot {
-    QString path;
-    std::array<QString, 3> info;
-    QLabel* view = nullptr;
-  };
-
   void BuildControls();
   void bsSkinButton3Click();
   void ChkAdvancedOptionsClick();
@@ -105,9 +100,6 @@ class TFBConvert : public QWidget {
   void NameEditChange();
   void Preview1Click();
   void OnCountRefreshed(int fileCount, int folderCount);
-  void ShowFileInfo(const std::array<QString, 3>& texts);
-  void ApplyPreview(int slot, quint64 generation, const PreviewResult& result);
-  void HideViews();
   QString SelectedNodePath() const;
   QWidget* settingsPanel();
 
@@ -148,11 +140,7 @@ class TFBConvert : public QWidget {
   QPushButton* bntClose_ = nullptr;
   QCheckBox* chkPreview_ = nullptr;
   QToolButton* bntPreview_ = nullptr;
-  std::array<QLabel*, 3> fileInfo_{};
-  std::array<Slot, 2> slots_{};
-
-  QThreadPool previewPool_;
-  quint64 previewGeneration_ = 0;
+  TPreviewBox* preview_ = nullptr;
 };
 
 }  // namespace bv

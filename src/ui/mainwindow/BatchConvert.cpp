@@ -19,6 +19,7 @@
 #include <QUrl>
 #include <QVBoxLayout>
 
+#include "inputlist/RenameRun.h"
 #include "options/Choices.h"
 #include "ui/browser/SourceBrowser.h"
 #include "ui/common/AppIdentity.h"
@@ -29,6 +30,7 @@
 #include "ui/mainwindow/Cursors.h"
 #include "ui/mainwindow/Skins.h"
 #include "ui/mainwindow/WindowBounds.h"
+#include "ui/renamepage/FBRename.h"
 
 namespace bv {
 
@@ -117,6 +119,16 @@ void TBatchConvert::ShowRestored() {
 
 void TBatchConvert::BuildMenus() {
   QMenu* file = menuBar()->addMenu(QStringLiteral("&File"));
+  undoRenameAction_ = file->addAction(QStringLiteral("&Undo Last Rename"));
+  undoRenameAction_->setObjectName(QStringLiteral("UndoLastRename1"));
+  connect(undoRenameAction_, &QAction::triggered, this, &TBatchConvert::UndoLastRename);
+  // Offered while the last rename run left a log of names to give back.
+  connect(file, &QMenu::aboutToShow, this, [this] {
+    undoRenameAction_->setEnabled(
+        renamePage_ != nullptr ? renamePage_->CanUndo()
+                               : QFileInfo(folders_.settingsFolder + kLastRenameLogName).isFile());
+  });
+  file->addSeparator();
   QAction* exit = file->addAction(QStringLiteral("E&xit"));
   exit->setObjectName(QStringLiteral("Exit1"));
   connect(exit, &QAction::triggered, this, &QWidget::close);
@@ -225,6 +237,7 @@ void TBatchConvert::LoadingTimerTimer() {
     tabSheetLoading_->hide();
     convertTab_->layout()->addWidget(convertPage_);
     convertPage_->show();
+    ConnectPreviewMirrors();
   }
   pagesReady_ = true;
 }
@@ -234,12 +247,38 @@ void TBatchConvert::PageControlChange(int index) {
   tabSheetLoading2_->show();
   tabSheetLoading2_->repaint();
   StepGauge(tabSheetLoading2_, {10, 20, 30, 40}, true);
-  // The Batch Rename page itself comes with its own window; meanwhile the tab stays empty.
-  renamePage_ = new QWidget(renameTab_);
-  renamePage_->setObjectName(QStringLiteral("TFBRename"));
+  renamePage_ = new TFBRename(renameTab_);
+  renamePage_->hide();
+  renamePage_->RestorePageSettings(live_ != nullptr ? *live_ : RestorePageRecords(program_));
+  renamePage_->setUndoLogPath(folders_.settingsFolder + kLastRenameLogName);
+  renamePage_->setPreviewMemory(&previewMemory_);
+  connect(renamePage_, &TFBRename::sortApplied, this,
+          [this](int index) { program_.SortNo = index; });
   StepGauge(tabSheetLoading2_, {60, 95}, false);
+  // The rename page's browser opens where the convert page's shows.
+  if (convertPage_ != nullptr) {
+    const QString shown = convertPage_->browser()->currentFolder();
+    if (!shown.isEmpty() && QFileInfo(shown).isDir())
+      renamePage_->browser()->setCurrentFolder(shown);
+  }
+  ConnectPreviewMirrors();
   tabSheetLoading2_->hide();
   renameTab_->layout()->addWidget(renamePage_);
+  renamePage_->show();
+}
+
+void TBatchConvert::ConnectPreviewMirrors() {
+  // One "Preview" setting for both pages: a click on either box is stored and mirrored.
+  if (convertPage_ == nullptr || renamePage_ == nullptr) return;
+  connect(convertPage_, &TFBConvert::previewEnabledChanged, renamePage_,
+          &TFBRename::setPreviewChecked, Qt::UniqueConnection);
+  connect(renamePage_, &TFBRename::previewEnabledChanged, convertPage_,
+          &TFBConvert::setPreviewChecked, Qt::UniqueConnection);
+}
+
+void TBatchConvert::UndoLastRename() {
+  pages_->setCurrentIndex(1);  // builds the page on its first visit
+  if (renamePage_ != nullptr) renamePage_->UndoLastRename();
 }
 
 void TBatchConvert::ActivationMessage() {
@@ -270,8 +309,12 @@ void TBatchConvert::CollectPageSettings() {
   // Nothing is collected or written when the Batch Convert page was never built.
   if (convertPage_ == nullptr || live_ == nullptr) return;
   convertPage_->CollectPageSettings(*live_);
+  if (renamePage_ != nullptr) renamePage_->CollectPageSettings(*live_);
   StorePageRecords(*live_, program_);
-  const QString shown = convertPage_->browser()->currentFolder();
+  // The folder of the browser on the page in view.
+  const bool renameActive = renamePage_ != nullptr && pages_->currentIndex() == 1;
+  const QString shown = renameActive ? renamePage_->browser()->currentFolder()
+                                     : convertPage_->browser()->currentFolder();
   program_.LastAccessFolder = !shown.isEmpty() && QFileInfo(shown).isDir() ? shown : QString();
   SaveProgramSettings(program_, folders_);
 }

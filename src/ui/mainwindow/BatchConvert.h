@@ -18,6 +18,7 @@ class QTimer;
 namespace bv {
 
 class TFBConvert;
+class TFBRename;
 
 // The main window: the "Batch Convert" and "Batch Rename" pages in one tab control, the menus,
 // the skins and the status bar. It loads the settings file when it is made, builds the Batch
@@ -34,7 +35,7 @@ class TBatchConvert : public QMainWindow {
   void ShowRestored();
 
   TFBConvert* convertPage() const { return convertPage_; }
-  QWidget* renamePage() const { return renamePage_; }
+  TFBRename* renamePage() const { return renamePage_; }
   QTabWidget* pages() const { return pages_; }
   bool pagesReady() const { return pagesReady_; }
   TProgramSettings& programSettings() { return program_; }
@@ -51,6 +52,8 @@ class TBatchConvert : public QMainWindow {
   void LoadingTimerTimer();
   void ShowAbout();
   void ShowHelp();
+  // "Undo Last Rename" of the File menu: on the Batch Rename page, built when needed.
+  void UndoLastRename();
 
  protected:
   bool event(QEvent* event) override;
@@ -64,6 +67,7 @@ class TBatchConvert : public QMainWindow {
   void StepGauge(QProgressBar* gauge, std::initializer_list<int> values, bool wait);
   QProgressBar* MakeGauge(QWidget* tab, const char* name);
   void CollectPageSettings();
+  void ConnectPreviewMirrors();
 
   SettingsFolders folders_;
   TProgramSettings program_;
@@ -78,11 +82,12 @@ class TBatchConvert : public QMainWindow {
   QWidget* convertTab_ = nullptr;
   QWidget* renameTab_ = nullptr;
   TFBConvert* convertPage_ = nullptr;
-  QWidget* renamePage_ = nullptr;
+  TFBRename* renamePage_ = nullptr;
   QProgressBar* tabSheetLoading_ = nullptr;
   QProgressBar* tabSheetLoading2_ = nullptr;
   QTimer* loadingTimer_ = nullptr;
   QList<QAction*> skinActions_;
+  QAction* undoRenameAction_ = nullptr;
   QLabel* webPanel_ = nullptr;
 };
 

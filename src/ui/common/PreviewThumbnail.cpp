@@ -1,4 +1,4 @@
-#include "ui/convertpage/PreviewThumbnail.h"
+#include "ui/common/PreviewThumbnail.h"
 
 #include <QFileInfo>
 #include <QImageReader>
