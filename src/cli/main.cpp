@@ -16,7 +16,7 @@ const char* kUsage =
     "                       [--overwrite ask|yes|no] [--no-keep-date] [--options FILE.ccf]\n"
     "                       [--settings FILE.db] [--set NAME=VALUE]... [--sort KEY]\n"
     "                       [--jobs N] [--memory-limit SIZE] [--report FILE.csv|FILE.json]\n"
-    "                       [--quiet] PATH...\n"
+    "                       [--shard K/N] [--quiet] PATH...\n"
     "  brisvane-cli rename --pattern P [--start N] [--continuous]\n"
     "                      [--ext-case nochange|lower|upper] [--sort KEY] [--dry-run] [--yes]\n"
     "                      [--undo-log FILE] [--quiet] PATH...\n"
