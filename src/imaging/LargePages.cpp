@@ -28,7 +28,12 @@ void UseLargePagesForLargeBuffers(char** argv) {
   std::string tunables = current != nullptr && *current != '\0' ? std::string(current) + ":" : "";
   tunables += std::string(kTunable) + "=1";
   setenv("GLIBC_TUNABLES", tunables.c_str(), 1);
-  execv("/proc/self/exe", argv);
+  // By the program's own path, so that the process keeps its name.
+  char self[4096];
+  const ssize_t n = readlink("/proc/self/exe", self, sizeof self - 1);
+  if (n <= 0) return;
+  self[n] = '\0';
+  execv(self, argv);
   // The program could not be started again: it goes on as it is, with ordinary pages.
 #else
   (void)argv;
