@@ -28,7 +28,9 @@
 #
 # Each job is run by every tool in turn, round after round, so that all of them see the same
 # machine. Times are wall-clock seconds; peak memory is the largest resident set GNU time saw
-# (for libvips x2, the two processes' peaks added up, since they run at the same time).
+# (for libvips x2, the two processes' peaks added up, since they run at the same time). The CPU
+# column is user + system time of all processes: on a machine that other work keeps busy it
+# moves far less than the wall time, which favours tools that run more threads.
 # The SSIM lines compare the resize outputs with a full-resolution Lanczos 3 reference made by
 # ImageMagick (-filter Lanczos -resize on the full image), worst file of the corpus: the PNG
 # outputs show the resize alone (shrink-on-load included), the JPEG 90 outputs add the encoder's
@@ -64,7 +66,8 @@ cli="$(cd "$(dirname "$cli")" && pwd)/$(basename "$cli")"
 [ -x "$ssim" ] || { echo "no SSIM tool at $ssim (build the bench-ssim target, or give --ssim)" >&2; exit 1; }
 
 # --- tools and photographs -------------------------------------------------------------------
-photo_packages=(lomiri-wallpapers plasma-workspace-wallpapers mate-backgrounds ukui-wallpapers)
+photo_packages=(lomiri-wallpapers lomiri-wallpapers-16.04 lomiri-wallpapers-20.04 plasma-workspace-wallpapers
+                mate-backgrounds ukui-wallpapers)
 tool_packages=(imagemagick libvips-tools time)
 need=()
 for p in "${photo_packages[@]}" "${tool_packages[@]}"; do
@@ -121,7 +124,7 @@ mapfile -t photos < <(find "$corpus" -maxdepth 1 -name '*.jpg' | sort)
 mapfile -t pngfiles < <(find "$pngs" -maxdepth 1 -name '*.png' | sort)
 total_mp=0
 for f in "${photos[@]}"; do
-  wh=$("$im_identify" -ping -format '%w %h' "$f"); read -r w h <<< "$wh"
+  wh=$("$im_identify" -ping -format '%w %h' "$f" 2>/dev/null); read -r w h <<< "$wh"
   total_mp=$((total_mp + w * h))
 done
 echo "corpus: ${#photos[@]} photos, $((total_mp / 1000000)) MP, $(du -sm "$corpus" | cut -f1) MB; ${#pngfiles[@]} PNGs; $(nproc) cores"
@@ -186,23 +189,25 @@ measure() {  # tool, job
         vips1) vips_cmd "$job" "$out" "${in[@]}" ;;
         magick) magick_cmd "$job" "$out" "${in[@]}" ;;
       esac
-      /usr/bin/time -f "%e %M" -o "$t" "${cmd[@]}" >/dev/null 2>"$work/err" ||
+      /usr/bin/time -f "%e %M %U %S" -o "$t" "${cmd[@]}" >/dev/null 2>"$work/err" ||
         { echo "$tool failed on $job:" >&2; tail -5 "$work/err" >&2; }
-      read -r secs kb < "$t" ;;
+      read -r secs kb us ss < <(tail -1 "$t")
+      cpu=$(echo "$us + $ss" | bc) ;;
     vips2)
       mapfile -t a < <(half 0 "${in[@]}")
       mapfile -t b < <(half 1 "${in[@]}")
       start=$(date +%s.%N)
       vips_cmd "$job" "$out" "${a[@]}"
-      /usr/bin/time -f "%e %M" -o "$t.a" "${cmd[@]}" >/dev/null 2>&1 &
+      /usr/bin/time -f "%e %M %U %S" -o "$t.a" "${cmd[@]}" >/dev/null 2>&1 &
       vips_cmd "$job" "$out" "${b[@]}"
-      /usr/bin/time -f "%e %M" -o "$t.b" "${cmd[@]}" >/dev/null 2>&1 &
+      /usr/bin/time -f "%e %M %U %S" -o "$t.b" "${cmd[@]}" >/dev/null 2>&1 &
       wait
       end=$(date +%s.%N)
       secs=$(echo "$end - $start" | bc)
-      kb=$(( $(cut -d' ' -f2 "$t.a") + $(cut -d' ' -f2 "$t.b") )) ;;
+      kb=$(( $(tail -1 "$t.a" | cut -d' ' -f2) + $(tail -1 "$t.b" | cut -d' ' -f2) ))
+      cpu=$(tail -q -n 1 "$t.a" "$t.b" | awk '{ s += $3 + $4 } END { print s }') ;;
   esac
-  echo "$secs $kb" >> "$work/results/$tool-$job"
+  echo "$secs $kb $cpu" >> "$work/results/$tool-$job"
 }
 
 median() { sort -g | awk '{v[NR]=$1} END {print (NR % 2) ? v[(NR+1)/2] : (v[NR/2] + v[NR/2+1]) / 2}'; }
@@ -258,14 +263,16 @@ declare -A label=([ours]="brisvane-cli --jobs $jobs" [vips2]="libvips x2" [vips1
 declare -A title=([reencode]="re-encode JPEG 90" [png2jpg]="12 PNGs to JPEG 90"
                   [resize]="fit 1600x1200 Lanczos 3, JPEG 90" [resizepng]="fit 1600x1200, PNG 6")
 echo
-printf '%-34s %-22s %9s %8s %9s\n' "job" "tool" "median s" "ratio" "peak MB"
+printf '%-34s %-22s %9s %8s %9s %8s %9s\n' "job" "tool" "median s" "ratio" "peak MB" "CPU s" "CPU ratio"
 for job in "${jobs_list[@]}"; do
   base=$(median < <(cut -d' ' -f1 "$work/results/vips2-$job"))
+  cbase=$(median < <(cut -d' ' -f3 "$work/results/vips2-$job"))
   for tool in "${tools[@]}"; do
     m=$(median < <(cut -d' ' -f1 "$work/results/$tool-$job"))
+    c=$(median < <(cut -d' ' -f3 "$work/results/$tool-$job"))
     kb=$(cut -d' ' -f2 "$work/results/$tool-$job" | sort -n | tail -1)
-    printf '%-34s %-22s %9.2f %8.2f %9d\n' "${title[$job]}" "${label[$tool]}" "$m" \
-      "$(echo "$m / $base" | bc -l)" "$((kb / 1024))"
+    printf '%-34s %-22s %9.2f %8.2f %9d %8.2f %9.2f\n' "${title[$job]}" "${label[$tool]}" "$m" \
+      "$(echo "$m / $base" | bc -l)" "$((kb / 1024))" "$c" "$(echo "$c / $cbase" | bc -l)"
   done
 done
 echo
