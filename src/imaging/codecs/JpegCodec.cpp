@@ -269,8 +269,11 @@ struct EncodeContext {
   std::vector<std::uint8_t> row;
   std::vector<std::uint8_t> marker;
   std::string error;
+  // A buffer given to the library up front; it stays ours when the library grows past it.
+  unsigned char* initialBuffer = nullptr;
   ~EncodeContext() {
     if (created) jpeg_destroy_compress(&cinfo);
+    if (initialBuffer != buffer) std::free(initialBuffer);
     std::free(buffer);
   }
 };
@@ -433,6 +436,12 @@ bool WriteJpeg(const Image& img, const Metadata& meta, std::vector<std::uint8_t>
     return false;
   }
   EncodeContext ctx;
+  // Room for about three bits a pixel up front, so that the library seldom grows its buffer by
+  // copying it (pages that are never written take no memory).
+  ctx.bufferSize = std::max<unsigned long>(
+      65536, (unsigned long)(std::uint64_t(img.width()) * std::uint64_t(img.height()) * 3 / 8));
+  ctx.buffer = ctx.initialBuffer = static_cast<unsigned char*>(std::malloc(ctx.bufferSize));
+  if (ctx.buffer == nullptr) ctx.bufferSize = 0;  // the library then allocates its own
   if (!Encode(ctx, img, meta)) {
     error = ctx.error.empty() ? "cannot encode JPEG" : ctx.error;
     return false;
