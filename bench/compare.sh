@@ -34,7 +34,9 @@
 # The SSIM lines compare the resize outputs with a full-resolution Lanczos 3 reference made by
 # ImageMagick (-filter Lanczos -resize on the full image), worst file of the corpus: the PNG
 # outputs show the resize alone (shrink-on-load included), the JPEG 90 outputs add the encoder's
-# loss. SSIM is the mean of the three colour channels with an 11-tap Gaussian window (bench-ssim).
+# loss (libvips writes JPEG 90 without chroma subsampling, our default keeps 4:2:0; the luma
+# line leaves that difference out). SSIM is the mean of the three colour channels with an
+# 11-tap Gaussian window (bench-ssim).
 set -euo pipefail
 
 here="$(cd "$(dirname "$0")/.." && pwd)"
@@ -232,9 +234,11 @@ round_even() {  # numerator denominator: the quotient rounded half to even
   awk -v n="$1" -v d="$2" 'BEGIN { q = int(n / d); r = n - q * d;
     if (2 * r > d || (2 * r == d && q % 2 == 1)) q++; print q }'
 }
-note_ssim() {  # key, picture, reference: keeps the lowest SSIM per key
-  local s
-  s=$("$ssim" "$2" "$3" 2>/dev/null) || return 0
+note_ssim() {  # key, [--luma], picture, reference: keeps the lowest SSIM per key
+  local s key="$1"
+  shift
+  s=$("$ssim" "$@" 2>/dev/null) || return 0
+  set -- "$key"
   worst[$1]=$(awk -v a="${worst[$1]:-1}" -v b="$s" 'BEGIN { print (b < a) ? b : a }')
 }
 for f in "${photos[@]}"; do
@@ -256,6 +260,8 @@ for f in "${photos[@]}"; do
   # libvips rounds some sizes otherwise; those files are left out of its figure.
   note_ssim vips-png "$work/out/vips2-resizepng/$b.png" "$ref/$b.png"
   note_ssim vips-jpg "$work/out/vips2-resize/$b.jpg" "$ref/$b.png"
+  note_ssim ours-jpg-luma --luma "$work/out/ours-resize/$b.jpg" "$ref/$b.png"
+  note_ssim vips-jpg-luma --luma "$work/out/vips2-resize/$b.jpg" "$ref/$b.png"
 done
 
 # --- the table -------------------------------------------------------------------------------
@@ -279,6 +285,7 @@ echo
 echo "resize SSIM against ImageMagick's full-resolution Lanczos 3, worst file:"
 echo "  PNG outputs (the resize alone):      brisvane-cli ${worst[ours-png]:-?}  libvips ${worst[vips-png]:-?}"
 echo "  JPEG 90 outputs (with encoder loss): brisvane-cli ${worst[ours-jpg]:-?}  libvips ${worst[vips-jpg]:-?}"
+echo "  the same, luma only:                 brisvane-cli ${worst[ours-jpg-luma]:-?}  libvips ${worst[vips-jpg-luma]:-?}"
 echo "output sizes different from the resize rules: $bad_sizes of $((2 * ${#photos[@]}))"
 
 # --- memory does not grow with the number of files -------------------------------------------

@@ -1,7 +1,8 @@
 // Prints the structural similarity of two pictures of the same size: the mean over the three
 // colour channels of the SSIM map with an 11-tap Gaussian window (sigma 1.5) and the usual
-// constants (K1 0.01, K2 0.03, range 255), as image-quality tools compute it. Used by
-// bench/compare.sh; never part of the test run.
+// constants (K1 0.01, K2 0.03, range 255), as image-quality tools compute it; with --luma, the
+// SSIM of the luma (BT.601) alone, which leaves out the colour detail that JPEG's chroma
+// subsampling drops. Used by bench/compare.sh; never part of the test run.
 #include <cmath>
 #include <cstdio>
 #include <string>
@@ -39,6 +40,11 @@ std::vector<double> Blur(const std::vector<double>& in, int w, int h) {
   return out;
 }
 
+// Channel c of a pixel row, or its luma when c is 3.
+double Sample(const std::uint8_t* p, int c) {
+  return c < 3 ? p[c] : 0.299 * p[0] + 0.587 * p[1] + 0.114 * p[2];
+}
+
 double ChannelSsim(const bv::Image& a, const bv::Image& b, int c) {
   const int w = a.width(), h = a.height();
   const std::size_t n = std::size_t(w) * h;
@@ -46,8 +52,8 @@ double ChannelSsim(const bv::Image& a, const bv::Image& b, int c) {
   for (int r = 0; r < h; ++r)
     for (int i = 0; i < w; ++i) {
       const std::size_t j = std::size_t(r) * w + i;
-      x[j] = a.row(r)[i * 3 + c];
-      y[j] = b.row(r)[i * 3 + c];
+      x[j] = Sample(a.row(r) + i * 3, c);
+      y[j] = Sample(b.row(r) + i * 3, c);
       xx[j] = x[j] * x[j];
       yy[j] = y[j] * y[j];
       xy[j] = x[j] * y[j];
@@ -68,8 +74,10 @@ double ChannelSsim(const bv::Image& a, const bv::Image& b, int c) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  const bool luma = argc == 4 && std::string(argv[1]) == "--luma";
+  if (luma) ++argv, --argc;
   if (argc != 3) {
-    std::fprintf(stderr, "usage: ssim A B\n");
+    std::fprintf(stderr, "usage: bench-ssim [--luma] A B\n");
     return 2;
   }
   bv::Image a, b;
@@ -84,7 +92,11 @@ int main(int argc, char** argv) {
     return 1;
   }
   double s = 0;
-  for (int c = 0; c < 3; ++c) s += ChannelSsim(a, b, c);
-  std::printf("%.4f\n", s / 3);
+  if (luma) {
+    s = ChannelSsim(a, b, 3);
+  } else {
+    for (int c = 0; c < 3; ++c) s += ChannelSsim(a, b, c) / 3;
+  }
+  std::printf("%.4f\n", s);
   return 0;
 }
