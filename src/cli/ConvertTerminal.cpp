@@ -124,10 +124,9 @@ void TerminalRunObserver::RowFinished(const FileResult& result) {
     rows_.push_back(result);
   }
   if (!term_.quiet()) term_.PrintRow(RowLine(result));
-  // Why a file was not converted is said where the row is seen; a "Failed" row's reason
-  // follows in its error line (ShowError).
-  if (!result.message.isEmpty() && result.outcome != Outcome::Failed &&
-      !OutcomeCarriesSizes(result.outcome)) {
+  // Why a file was not converted, or which option steps it was written without, is said where
+  // the row is seen; a "Failed" row's reason follows in its error line (ShowError).
+  if (!result.message.isEmpty() && result.outcome != Outcome::Failed) {
     term_.PrintError(
         QStringLiteral("brisvane-cli: %1: %2: %3")
             .arg(EscapedPath(result.input), OutcomeText(result.outcome), result.message));

@@ -436,6 +436,8 @@ void BatchRun::WorkerLoop() {
     }
     FileResult& fr = job->result;
     fr.message = r.error;
+    if (fr.message.isEmpty() && !r.stepFailures.empty())
+      fr.message = StepFailureText(r.stepFailures);
     switch (r.status) {
       case ConvertStatus::UnknownFormat: fr.outcome = Outcome::UnknownFormat; break;
       case ConvertStatus::Failed: fr.outcome = Outcome::Failed; break;

@@ -1,5 +1,6 @@
 #include "engine/OptionSteps.h"
 
+#include <QStringList>
 #include <exception>
 #include <new>
 
@@ -12,6 +13,17 @@ std::span<const OptionStep> OptionSteps() {
       kResolutionStep, kBorderStep,       kWatermarkStep,  kTextStep,   kColorDepthStep,
   };
   return kSteps;
+}
+
+QString StepFailureText(const std::vector<StepFailure>& failures) {
+  QStringList parts;
+  for (const StepFailure& f : failures) {
+    QString part = QString::fromStdString(f.step);
+    if (!f.message.empty()) part += QStringLiteral(" (%1)").arg(QString::fromStdString(f.message));
+    parts << part;
+  }
+  return parts.isEmpty() ? QString()
+                         : QStringLiteral("not applied: ") + parts.join(QStringLiteral(", "));
 }
 
 std::vector<StepFailure> ApplyAdvancedOptions(Image& image, const TOptionsInfo& options,

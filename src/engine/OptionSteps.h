@@ -15,8 +15,8 @@ struct RunResources;
 
 // What a step needs besides the image and the options: the file being converted and the run.
 struct StepContext {
-  QString inputPath;   // the source file (text variables, 35 mm lookup)
-  QString outputPath;  // the destination file (text variables); empty in previews
+  QString inputPath;     // the source file (text variables, 35 mm lookup)
+  QString outputPath;    // the destination file (text variables); empty in previews
   int outputFormat = 0;  // index of the page's format list (the colour-depth step reads it)
   // Run-wide read-only resources shared by every file and worker (the decoded watermark); null
   // when the caller made none, in which case a step loads what it needs itself.
@@ -58,6 +58,10 @@ struct StepFailure {
   std::string step;     // the row's name
   std::string message;  // what went wrong, when known
 };
+
+// What a row says about steps that failed on a file that was written without them:
+// "not applied: watermark (cannot read the file), text".
+QString StepFailureText(const std::vector<StepFailure>& failures);
 
 // Runs every active step in order. Each is isolated: a step that fails or throws leaves the image
 // as the previous step left it, and the next step runs. Returns the failed steps.

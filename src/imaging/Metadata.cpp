@@ -2,15 +2,16 @@
 
 // The Exif library's 0.27 headers still name std::auto_ptr.
 #pragma GCC diagnostic ignored "-Wdeprecated-declarations"
-#include <exiv2/exiv2.hpp>
-
 #include <QFile>
+#include <QFileInfo>
 #include <algorithm>
 #include <cmath>
-#include <iterator>
 #include <cstring>
+#include <exiv2/exiv2.hpp>
+#include <iterator>
 #include <mutex>
 
+#include "imaging/AtomicWrite.h"
 #include "imaging/ImageIO.h"
 #include "imaging/JpegSegments.h"
 #include "imaging/codecs/Codecs.h"
@@ -170,22 +171,20 @@ bool ReadRawMetadata(const std::string& path, std::vector<std::uint8_t>& exif,
 }
 
 // The standard quantisation tables (natural order) that encoders scale by quality.
-constexpr int kStdLuminance[64] = {
-    16, 11, 10, 16, 24,  40,  51,  61,  12, 12, 14, 19, 26,  58,  60,  55,
-    14, 13, 16, 24, 40,  57,  69,  56,  14, 17, 22, 29, 51,  87,  80,  62,
-    18, 22, 37, 56, 68,  109, 103, 77,  24, 35, 55, 64, 81,  104, 113, 92,
-    49, 64, 78, 87, 103, 121, 120, 101, 72, 92, 95, 98, 112, 100, 103, 99};
+constexpr int kStdLuminance[64] = {16,  11,  10,  16,  24, 40, 51,  61,  12,  12,  14,  19,  26,
+                                   58,  60,  55,  14,  13, 16, 24,  40,  57,  69,  56,  14,  17,
+                                   22,  29,  51,  87,  80, 62, 18,  22,  37,  56,  68,  109, 103,
+                                   77,  24,  35,  55,  64, 81, 104, 113, 92,  49,  64,  78,  87,
+                                   103, 121, 120, 101, 72, 92, 95,  98,  112, 100, 103, 99};
 constexpr int kStdChrominance[64] = {
-    17, 18, 24, 47, 99, 99, 99, 99, 18, 21, 26, 66, 99, 99, 99, 99,
-    24, 26, 56, 99, 99, 99, 99, 99, 47, 66, 99, 99, 99, 99, 99, 99,
-    99, 99, 99, 99, 99, 99, 99, 99, 99, 99, 99, 99, 99, 99, 99, 99,
-    99, 99, 99, 99, 99, 99, 99, 99, 99, 99, 99, 99, 99, 99, 99, 99};
+    17, 18, 24, 47, 99, 99, 99, 99, 18, 21, 26, 66, 99, 99, 99, 99, 24, 26, 56, 99, 99, 99,
+    99, 99, 47, 66, 99, 99, 99, 99, 99, 99, 99, 99, 99, 99, 99, 99, 99, 99, 99, 99, 99, 99,
+    99, 99, 99, 99, 99, 99, 99, 99, 99, 99, 99, 99, 99, 99, 99, 99, 99, 99, 99, 99};
 // Position in natural order of the k-th coefficient of a DQT table (stored in zigzag order).
-constexpr int kZigzag[64] = {
-    0,  1,  8,  16, 9,  2,  3,  10, 17, 24, 32, 25, 18, 11, 4,  5,
-    12, 19, 26, 33, 40, 48, 41, 34, 27, 20, 13, 6,  7,  14, 21, 28,
-    35, 42, 49, 56, 57, 50, 43, 36, 29, 22, 15, 23, 30, 37, 44, 51,
-    58, 59, 52, 45, 38, 31, 39, 46, 53, 60, 61, 54, 47, 55, 62, 63};
+constexpr int kZigzag[64] = {0,  1,  8,  16, 9,  2,  3,  10, 17, 24, 32, 25, 18, 11, 4,  5,
+                             12, 19, 26, 33, 40, 48, 41, 34, 27, 20, 13, 6,  7,  14, 21, 28,
+                             35, 42, 49, 56, 57, 50, 43, 36, 29, 22, 15, 23, 30, 37, 44, 51,
+                             58, 59, 52, 45, 38, 31, 39, 46, 53, 60, 61, 54, 47, 55, 62, 63};
 
 // The quality 1..100 whose scaled standard table is closest to the given one.
 int QualityOfTable(const int natural[64], bool luminance) {
@@ -318,7 +317,8 @@ int EstimateJpegQuality(const std::uint8_t* d, std::size_t n) {
         if (p + 1 + bytes > end) break;
         int natural[64];
         for (int k = 0; k < 64; ++k)
-          natural[kZigzag[k]] = precision ? (d[p + 1 + 2 * k] << 8) | d[p + 2 + 2 * k] : d[p + 1 + k];
+          natural[kZigzag[k]] =
+              precision ? (d[p + 1 + 2 * k] << 8) | d[p + 2 + 2 * k] : d[p + 1 + k];
         sum += QualityOfTable(natural, id == 0);
         ++count;
         p += 1 + bytes;
@@ -367,22 +367,31 @@ bool SaveJpegKeepingExif(const Image& img, const std::string& inputPath,
 }
 
 bool PatchJfifDensity(const std::string& file, int xdpi, int ydpi) {
-  QFile f(QString::fromStdString(file));
-  if (!f.open(QIODevice::ReadWrite | QIODevice::ExistingOnly)) return false;
-  const QByteArray head = f.read(50);
-  const int k = head.indexOf(QByteArray("JFIF\0", 5));
-  if (k < 0) return true;
+  // Patched in memory and published whole, like every other write, so that a failure midway
+  // never leaves a half-patched file.
+  // A file the user may not write stays as it is, as an in-place edit would leave it.
+  if (!QFileInfo(QFile::decodeName(QByteArray::fromStdString(file))).isWritable()) return false;
+  std::vector<std::uint8_t> bytes;
+  if (!ReadFileBytes(file, bytes, nullptr)) return false;
+  const std::size_t n = std::min<std::size_t>(bytes.size(), 50);
+  static const std::uint8_t kJfif[5] = {'J', 'F', 'I', 'F', 0};
+  const auto at = std::search(bytes.begin(), bytes.begin() + std::ptrdiff_t(n), kJfif, kJfif + 5);
+  if (at == bytes.begin() + std::ptrdiff_t(n)) return true;
+  const std::size_t k = std::size_t(at - bytes.begin());
+  if (k + 12 > bytes.size()) return true;
   const auto x = std::uint16_t(std::clamp(xdpi, 0, 65535));
   const auto y = std::uint16_t(std::clamp(ydpi, 0, 65535));
-  const char bytes[5] = {1, char(x >> 8), char(x & 0xFF), char(y >> 8), char(y & 0xFF)};
-  if (!f.seek(k + 7) || f.write(bytes, 5) != 5) return false;
-  return f.flush();
+  const std::uint8_t patch[5] = {1, std::uint8_t(x >> 8), std::uint8_t(x & 0xFF),
+                                 std::uint8_t(y >> 8), std::uint8_t(y & 0xFF)};
+  std::copy(patch, patch + 5, bytes.begin() + std::ptrdiff_t(k + 7));
+  return WriteFileAtomically(file, bytes.data(), bytes.size(), nullptr);
 }
 
 bool PatchExifResolution(const std::string& source, const std::string& target, int xdpi, int ydpi) {
   std::vector<std::uint8_t> bytes, exif, iptc;
   int width = 0, height = 0;
-  if (!ReadFileBytes(target, bytes, nullptr) || !JpegFrameSize(bytes.data(), bytes.size(), width, height))
+  if (!ReadFileBytes(target, bytes, nullptr) ||
+      !JpegFrameSize(bytes.data(), bytes.size(), width, height))
     return false;
   try {
     if (!ReadRawMetadata(source, exif, iptc)) return false;

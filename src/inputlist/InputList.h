@@ -100,7 +100,7 @@ class TInputList {
   ExtensionList acceptedExtensions;
   // The key that additions re-sort by; NoSort leaves the order as added.
   SortKey sortKey = SortKey::NoSort;
-  // Set whenever a node is added, deleted or renamed in place.
+  // Set whenever a node is added, deleted or renamed in place, or the list is sorted.
   bool changed = false;
 
  private:

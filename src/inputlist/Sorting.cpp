@@ -111,6 +111,8 @@ bool SortInputList(TInputList& list, SortKey key, IProgressSink* progress) {
   int processed = 0;
   bool cancelled = false;
   SortLevel(list.topLevel(), key, progress, list.fileCount(), processed, cancelled);
+  // The order is part of what copies of the list (the adjustments preview's tree) must follow.
+  list.changed = true;
   if (progress != nullptr) progress->SetPercent(100);
   return !cancelled;
 }

@@ -48,3 +48,33 @@ TEST(TextStampCli, WorkersDrawTheSameStamp) {
 
 }  // namespace
 }  // namespace bv
+
+namespace bv {
+namespace {
+
+// A file written without one of its steps (here a watermark that cannot be read) is converted,
+// and its row says which step was left out rather than passing as a plain success.
+TEST(StepFailureCli, AFileWrittenWithoutAStepSaysSo) {
+  QTemporaryDir dir;
+  const QString in = dir.filePath(QStringLiteral("p.png"));
+  ASSERT_TRUE(SaveImage(test::MakeGradient(64, 48), OutputFormat::PNG, in.toStdString()));
+  const QStringList args = {"convert",
+                            "-o",
+                            dir.filePath(QStringLiteral("out")),
+                            "-f",
+                            "png",
+                            "--set",
+                            "UseAdvancedOptions=True",
+                            "--set",
+                            "UseWatermark=True",
+                            "--set",
+                            "ImageFilename='" + dir.filePath(QStringLiteral("gone.png")) + "'",
+                            in};
+  QString stdOut, stdErr;
+  test::RunCli(args, &stdOut, &stdErr);
+  EXPECT_TRUE(QFile::exists(dir.filePath(QStringLiteral("out/p.png"))));
+  EXPECT_TRUE(stdErr.contains(QStringLiteral("not applied: watermark"))) << stdErr.toStdString();
+}
+
+}  // namespace
+}  // namespace bv

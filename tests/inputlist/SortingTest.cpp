@@ -94,7 +94,9 @@ TEST_F(SortInputListTest, FilesMoveOnlyAmongFilePositionsAndFoldersStay) {
       list.AddPathsToInputList({WriteFile(Path("m.jpg")), Path("F"), WriteFile(Path("a.jpg")),
                                 Path("E"), WriteFile(Path("z.jpg"))}));
 
+  list.changed = false;
   ASSERT_TRUE(SortInputList(list, SortKey::NameDesc));
+  EXPECT_TRUE(list.changed);  // copies of the list must follow the new order
   EXPECT_EQ(Names(list.topLevel()), (QStringList{"z.jpg", "F", "m.jpg", "E", "a.jpg"}));
   const TInputNode* f = list.topLevel()[1].get();
   EXPECT_EQ(Names(f->children), (QStringList{"G", "10.jpg", "2.jpg", "1.jpg"}));
@@ -169,9 +171,8 @@ TEST_F(SortInputListTest, LevelWhoseFilesCameBeforeTheCancelIsStillSorted) {
   WriteFile(Path("B/1.jpg"));
   WriteFile(Path("B/2.jpg"));
   TInputList list;
-  ASSERT_TRUE(
-      list.AddPathsToInputList({WriteFile(Path("a.jpg")), WriteFile(Path("b.jpg")), Path("A"),
-                                Path("B")}));
+  ASSERT_TRUE(list.AddPathsToInputList(
+      {WriteFile(Path("a.jpg")), WriteFile(Path("b.jpg")), Path("A"), Path("B")}));
   test::FakeProgress progress(3);  // cancel at the fourth file, the second of A
   EXPECT_FALSE(SortInputList(list, SortKey::NameDesc, &progress));
   // The top level's files were gathered before the cancel: sorted. A and B stay as they were.

@@ -179,6 +179,7 @@ class ConvertDialogTest : public QObject {
                             if (i.endsWith(QLatin1String("f002.jpg"))) {
                               ConvertResult r;
                               r.status = ConvertStatus::Failed;
+                              r.error = QStringLiteral("No space left on device");
                               return r;
                             }
                             return WriteOutput(o, 4);
@@ -186,6 +187,9 @@ class ConvertDialogTest : public QObject {
     dialog.show();
     QVERIFY(test::WaitFor([&] { return dialog.finished(); }));
     QCOMPARE(Column(dialog.rows(), 3), QStringList({"OK", "Failed", "OK"}));
+    // The reason is at hand over the row.
+    QCOMPARE(dialog.rows()->index(1, 3).data(Qt::ToolTipRole).toString(),
+             QStringLiteral("No space left on device"));
     QCOMPARE(Column(dialog.rows(), 4), QStringList({"1KB", "", "1KB"}));
     QCOMPARE(boxes.shown.size(), 1);
     QCOMPARE(boxes.shown[0].kind, QStringLiteral("error"));

@@ -4,6 +4,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QSpinBox>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -255,8 +256,15 @@ class ConvertPageTest : public QObject {
     auto* check = Find<QCheckBox>(page, "ChkAdvancedOptions");
     auto* button = Find<QPushButton>(page, "BntAdvancedOptions");
     QVERIFY(button->isHidden());
+    page.resize(page.minimumSizeHint());
     check->click();
     QVERIFY(button->isVisible() && button->isEnabled());
+    // The page makes room for the button instead of cutting off "Close".
+    auto* close = Find<QPushButton>(page, "BntClose");
+    auto* settings = Find<QScrollArea>(page, "SettingsScroll");
+    QTest::qWait(50);  // the layouts settle
+    QVERIFY(close->mapTo(settings->viewport(), QPoint(close->width(), 0)).x() <=
+            settings->viewport()->width());
     QCOMPARE(page.advancedOptions()->AdvancedPageNo(), 4);
     page.advancedOptions()->SetAdvancedPageNo(7);
     TResizerSettings back;

@@ -226,6 +226,13 @@ class MainWindowTest : public QObject {
     StoreWindowBounds(closed, desktop, QRect(0, 0, 0, 0), true);
     QCOMPARE(closed.lastWidth, 700);
     QCOMPARE(closed.lastScreenWidth, 1920);
+
+    // A window that grew past the screen's edge to fit its page (1.5 x scale on 1920 x 1200)
+    // is moved back onto it; one larger than the screen keeps its top-left corner on it.
+    const QRect avail(0, 0, 1280, 770);
+    QCOMPARE(KeepOnScreen(QRect(128, 120, 1193, 560), avail), QRect(87, 120, 1193, 560));
+    QCOMPARE(KeepOnScreen(QRect(40, 50, 900, 600), avail), QRect(40, 50, 900, 600));
+    QCOMPARE(KeepOnScreen(QRect(-30, 700, 1400, 900), avail), QRect(0, 0, 1400, 900));
   }
 };
 

@@ -173,8 +173,9 @@ void TInputTreeView::dragLeaveEvent(QDragLeaveEvent* event) {
 }
 
 void TInputTreeView::dropEvent(QDropEvent* event) {
-  const QStringList paths =
-      event->source() == nullptr ? LocalPaths(event->mimeData()) : QStringList();
+  // File addresses are taken from other programs and from the source browser's list; other
+  // drags from inside the program carry none and have no effect.
+  const QStringList paths = event->source() != this ? LocalPaths(event->mimeData()) : QStringList();
   event->acceptProposedAction();
   if (!paths.isEmpty()) emit filesDropped(paths);
 }

@@ -11,6 +11,7 @@
 #include <QTimer>
 #include <QVBoxLayout>
 #include <condition_variable>
+#include <utility>
 
 #include "inputlist/InputListWalk.h"
 #include "ui/common/AppIdentity.h"
@@ -233,6 +234,8 @@ void TConvertDialog::FlushRows() {
   int firstAppended = rows_->rowCount();
   int lastStarted = 0;
   bool anyFinished = false;
+  // Why a file failed or was skipped, shown as the row's tooltip once the row exists.
+  std::vector<std::pair<int, QString>> tips;
   auto flushAppended = [&] {
     rows_->Append(std::move(appended));
     appended.clear();
@@ -255,10 +258,12 @@ void TConvertDialog::FlushRows() {
       appended[std::size_t(row - firstAppended)] = cells;
     else
       rows_->Update(row, cells);
+    if (!e.result.message.isEmpty()) tips.emplace_back(row, e.result.message);
     stats_.Add(e.result);
     anyFinished = true;
   }
   flushAppended();
+  for (const auto& [row, tip] : tips) rows_->SetRowTip(row, tip);
   if (lastStarted > 0)
     labelFiles_->setText(RunStatistics::FilesText(lastStarted, stats_.expected()));
   if (anyFinished) {

@@ -97,6 +97,16 @@ TFBConvert::TFBConvert(TResizerSettings& live, TProgramSettings& program, QWidge
 
 TFBConvert::~TFBConvert() = default;
 
+bool TFBConvert::eventFilter(QObject* watched, QEvent* event) {
+  if (settingsScroll_ != nullptr && watched == settingsScroll_->widget() &&
+      event->type() == QEvent::LayoutRequest) {
+    const int width = settingsScroll_->widget()->minimumSizeHint().width() +
+                      settingsScroll_->verticalScrollBar()->sizeHint().width();
+    if (width != settingsScroll_->minimumWidth()) settingsScroll_->setMinimumWidth(width);
+  }
+  return QWidget::eventFilter(watched, event);
+}
+
 void TFBConvert::BuildControls() {
   browser_ = new TSourceBrowser(this);
   browser_->setObjectName(QStringLiteral("SourceBrowser"));
@@ -118,6 +128,9 @@ void TFBConvert::BuildControls() {
   settingsScroll_->widget()->setAutoFillBackground(false);
   settingsScroll_->setMinimumWidth(settingsScroll_->widget()->minimumSizeHint().width() +
                                    settingsScroll_->verticalScrollBar()->sizeHint().width());
+  // Controls that appear later (the "Advanced Options" button) widen the settings; the
+  // scroll area follows, so the window grows instead of cutting them off.
+  settingsScroll_->widget()->installEventFilter(this);
   settingsScroll_->setMinimumHeight(settingsScroll_->widget()->sizeHint().height() / 2);
   rightSplitter_->addWidget(settingsScroll_);
   rightSplitter_->setStretchFactor(0, 1);

@@ -238,6 +238,17 @@ void TBatchConvert::LoadingTimerTimer() {
     convertTab_->layout()->addWidget(convertPage_);
     convertPage_->show();
     ConnectPreviewMirrors();
+    // The page may need more room than the opening bounds gave (large fonts, a high scale
+    // factor); the grown window is kept on its screen.
+    QTimer::singleShot(0, this, [this] {
+      if (isMaximized() || isFullScreen() || screen() == nullptr) return;
+      const QSize need = size().expandedTo(minimumSizeHint());
+      if (need != size()) resize(need);
+      const QRect frame(frameGeometry().topLeft(),
+                        need + frameGeometry().size() - geometry().size());
+      const QRect placed = KeepOnScreen(frame, screen()->availableGeometry());
+      if (placed != frame) move(placed.topLeft());
+    });
   }
   pagesReady_ = true;
 }

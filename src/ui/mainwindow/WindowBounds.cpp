@@ -33,6 +33,15 @@ OpeningBounds RestoreWindowBounds(const TProgramSettings& s, const QRect& deskto
   return b;
 }
 
+QRect KeepOnScreen(const QRect& frame, const QRect& available) {
+  QRect r = frame;
+  if (r.right() > available.right()) r.moveRight(available.right());
+  if (r.bottom() > available.bottom()) r.moveBottom(available.bottom());
+  if (r.left() < available.left()) r.moveLeft(available.left());
+  if (r.top() < available.top()) r.moveTop(available.top());
+  return r;
+}
+
 void StoreWindowBounds(TProgramSettings& s, const QRect& desktop, const QRect& normalBounds,
                        bool maximized) {
   s.lastScreenWidth = desktop.width();

@@ -25,6 +25,10 @@ QSize DefaultWindowSize(const QSize& primaryScreen);
 OpeningBounds RestoreWindowBounds(const TProgramSettings& s, const QRect& desktop,
                                   const QRect& primaryScreen);
 
+// Where a window that grew to fit its contents goes so that it stays on the screen's available
+// area: moved left and up as far as needed, its top-left corner never off that area.
+QRect KeepOnScreen(const QRect& frame, const QRect& available);
+
 // What the close sequence stores: the desktop size, the normal bounds (the pre-maximize ones
 // when maximized, unless they are empty) and whether the window was maximized.
 void StoreWindowBounds(TProgramSettings& s, const QRect& desktop, const QRect& normalBounds,
