@@ -6,7 +6,7 @@
 
 #include "cli/Commands.h"
 #include "imaging/AtomicWrite.h"
-#include "imaging/LargePages.h"
+#include "imaging/MemoryTuning.h"
 #include "imaging/NativePath.h"
 
 namespace {
@@ -67,8 +67,8 @@ int UsageError(const QString& message) {
 }  // namespace bv::cli
 
 int main(int argc, char** argv) {
-  // A conversion spends a fifth of its time in page faults on ordinary pages.
-  if (argc > 1 && std::strcmp(argv[1], "convert") == 0) bv::UseLargePagesForLargeBuffers(argv);
+  // Large pages and large blocks given back at once: faster, and memory flat over many files.
+  if (argc > 1 && std::strcmp(argv[1], "convert") == 0) bv::TuneMemoryForLargeImages(argv);
   // Text drawing needs a GUI application; the offscreen platform works without a display.
   if (!std::getenv("QT_QPA_PLATFORM")) setenv("QT_QPA_PLATFORM", "offscreen", 1);
   QLocale::setDefault(QLocale::c());

@@ -1,8 +1,9 @@
-#include "imaging/LargePages.h"
+#include "imaging/MemoryTuning.h"
 
 #include <cstdlib>  // defines __GLIBC__ where it applies
 
 #if defined(__linux__) && defined(__GLIBC__)
+#include <malloc.h>
 #include <unistd.h>
 
 #include <cstring>
@@ -12,8 +13,11 @@
 
 namespace bv {
 
-void UseLargePagesForLargeBuffers(char** argv) {
+void TuneMemoryForLargeImages(char** argv) {
 #if defined(__linux__) && defined(__GLIBC__)
+  // A fixed threshold: left to itself the library raises it to the largest block freed so far,
+  // and then keeps blocks of many megabytes in a heap that only grows.
+  mallopt(M_MMAP_THRESHOLD, 1 << 20);
   constexpr const char* kTunable = "glibc.malloc.hugetlb";
   constexpr const char* kMarker = "BRISVANE_LARGE_PAGES";
   // Once only: the started copy finds the marker, whatever became of the setting.
