@@ -7,11 +7,13 @@
 #include <QFile>
 #include <algorithm>
 #include <cmath>
-#include <iterator>
 #include <cstring>
+#include <iterator>
+#include <limits>
 #include <mutex>
 
 #include "imaging/ImageIO.h"
+#include "imaging/ImageProbe.h"
 #include "imaging/JpegSegments.h"
 #include "imaging/codecs/Codecs.h"
 
@@ -31,6 +33,8 @@ void InitExiv() {
   std::call_once(once, [] {
     Exiv2::XmpParser::initialize();
     Exiv2::LogMsg::setLevel(Exiv2::LogMsg::mute);
+    // Camera raw files of the newer kind (CR3) are ISO media files, read only when asked for.
+    Exiv2::enableBMFF(true);
   });
 }
 
@@ -90,6 +94,17 @@ bool ReadFileMetadata(const std::string& path, Exiv2::ExifData& exif, Exiv2::Ipt
   image->readMetadata();
   exif = image->exifData();
   if (iptc) *iptc = image->iptcData();
+  return true;
+}
+
+// The Exif data encoded as the readers keep it, the library dropping its largest tags when the
+// block would not fit one JPEG segment. False when it still does not. Caller holds the lock.
+bool EncodeFittingBlock(const Exiv2::ExifData& exif, Exiv2::ByteOrder order,
+                        std::vector<std::uint8_t>& block) {
+  Exiv2::Blob blob;
+  Exiv2::ExifParser::encode(blob, order, exif);
+  if (blob.empty() || blob.size() > kMaxExifBlock) return false;
+  block.assign(blob.begin(), blob.end());
   return true;
 }
 
@@ -287,6 +302,95 @@ bool ReadExifTags(const std::vector<std::uint8_t>& block, ExifTags& tags) {
   }
 }
 
+bool ReadExifTexts(const std::vector<std::uint8_t>& block, const std::vector<std::string>& keys,
+                   std::map<std::string, std::string>& texts) {
+  texts.clear();
+  if (block.size() < 8) return false;
+  std::lock_guard<std::mutex> lock(ExivMutex());
+  try {
+    InitExiv();
+    Exiv2::ExifData exif;
+    Exiv2::ExifParser::decode(exif, block.data(), std::uint32_t(block.size()));
+    if (exif.empty()) return false;
+    for (const std::string& key : keys) {
+      auto it = exif.findKey(Exiv2::ExifKey(key));
+      if (it != exif.end()) texts[key] = it->toString();
+    }
+    return true;
+  } catch (...) {
+    texts.clear();
+    return false;
+  }
+}
+
+bool ReadLibraryExifBlock(const std::uint8_t* data, std::size_t size,
+                          std::vector<std::uint8_t>& block) {
+  block.clear();
+  if (!data || size < 8 || size > std::size_t(std::numeric_limits<long>::max())) return false;
+  std::lock_guard<std::mutex> lock(ExivMutex());
+  try {
+    InitExiv();
+    Exiv2::Image::AutoPtr image = Exiv2::ImageFactory::open(data, long(size));
+    if (!image.get()) return false;
+    image->readMetadata();
+    const Exiv2::ExifData& exif = image->exifData();
+    return !exif.empty() && EncodeFittingBlock(exif, Exiv2::littleEndian, block);
+  } catch (...) {
+    block.clear();
+    return false;
+  }
+}
+
+bool FitExifBlock(std::vector<std::uint8_t>& block) {
+  if (block.size() <= kMaxExifBlock) return !block.empty();
+  std::lock_guard<std::mutex> lock(ExivMutex());
+  try {
+    InitExiv();
+    Exiv2::ExifData exif;
+    Exiv2::ByteOrder order =
+        Exiv2::ExifParser::decode(exif, block.data(), std::uint32_t(block.size()));
+    if (order == Exiv2::invalidByteOrder) order = Exiv2::littleEndian;
+    std::vector<std::uint8_t> fitted;
+    if (exif.empty() || !EncodeFittingBlock(exif, order, fitted)) return false;
+    block.swap(fitted);
+    return true;
+  } catch (...) {
+    return false;
+  }
+}
+
+bool ReadFileExifBlock(const std::string& path, std::vector<std::uint8_t>& block) {
+  block.clear();
+  const FileSource file(path);
+  if (!file.isOpen()) return false;
+  switch (DetectSourceFormat(file)) {
+    case FileType::HEIF:
+    case FileType::AVIF: return codecs::ExtractHeifExif(file, block);
+    case FileType::WEBP: return codecs::ExtractWebpExif(file, block);
+    case FileType::JXL: return codecs::ExtractJxlExif(file, block);
+    case FileType::JPEG: {
+      std::vector<std::uint8_t> bytes, iptc;
+      return ReadFileBytes(path, bytes, nullptr) &&
+             ExtractJpegMetadata(bytes.data(), bytes.size(), block, iptc) && !block.empty();
+    }
+    case FileType::RAW:
+    case FileType::TIFF: {
+      // The library reads only the metadata of these files.
+      std::lock_guard<std::mutex> lock(ExivMutex());
+      try {
+        InitExiv();
+        Exiv2::ExifData exif;
+        return ReadFileMetadata(path, exif, nullptr) && !exif.empty() &&
+               EncodeFittingBlock(exif, Exiv2::littleEndian, block);
+      } catch (...) {
+        block.clear();
+        return false;
+      }
+    }
+    default: return false;
+  }
+}
+
 int EstimateJpegQuality(const std::uint8_t* d, std::size_t n) {
   if (!d || n < 4 || d[0] != 0xFF || d[1] != 0xD8) return 0;
   long sum = 0;
@@ -315,7 +419,8 @@ int EstimateJpegQuality(const std::uint8_t* d, std::size_t n) {
         if (p + 1 + bytes > end) break;
         int natural[64];
         for (int k = 0; k < 64; ++k)
-          natural[kZigzag[k]] = precision ? (d[p + 1 + 2 * k] << 8) | d[p + 2 + 2 * k] : d[p + 1 + k];
+          natural[kZigzag[k]] =
+              precision ? (d[p + 1 + 2 * k] << 8) | d[p + 2 + 2 * k] : d[p + 1 + k];
         sum += QualityOfTable(natural, id == 0);
         ++count;
         p += 1 + bytes;
@@ -348,9 +453,9 @@ bool SaveJpegKeepingExif(const Image& img, const std::string& inputPath,
         error = "cannot read the Exif data of " + inputPath;
         return false;
       }
-      if (!exif.empty() &&
-          !PatchExifBlock(exif, int(std::lround(img.params.dpiX)), int(std::lround(img.params.dpiY)),
-                          img.width(), img.height(), true, error))
+      if (!exif.empty() && !PatchExifBlock(exif, int(std::lround(img.params.dpiX)),
+                                           int(std::lround(img.params.dpiY)), img.width(),
+                                           img.height(), true, error))
         return false;
       meta.exif.swap(exif);
       if (!iptc.empty()) meta.iptc.swap(iptc);
@@ -381,7 +486,8 @@ bool PatchJfifDensity(const std::string& file, int xdpi, int ydpi) {
 bool PatchExifResolution(const std::string& source, const std::string& target, int xdpi, int ydpi) {
   std::vector<std::uint8_t> bytes, exif, iptc;
   int width = 0, height = 0;
-  if (!ReadFileBytes(target, bytes, nullptr) || !JpegFrameSize(bytes.data(), bytes.size(), width, height))
+  if (!ReadFileBytes(target, bytes, nullptr) ||
+      !JpegFrameSize(bytes.data(), bytes.size(), width, height))
     return false;
   {
     std::lock_guard<std::mutex> lock(ExivMutex());
