@@ -108,6 +108,79 @@ bool EncodeFittingBlock(const Exiv2::ExifData& exif, Exiv2::ByteOrder order,
   return true;
 }
 
+// Drops the tags of a camera raw file that describe its own image data (strip and tile layout,
+// sub-images, the raw sensor's sample format), which would be wrong in any file written from it.
+void DropImageStructure(Exiv2::ExifData& exif) {
+  static const char* const kStructure[] = {"Exif.Image.NewSubfileType",
+                                           "Exif.Image.ImageWidth",
+                                           "Exif.Image.ImageLength",
+                                           "Exif.Image.BitsPerSample",
+                                           "Exif.Image.Compression",
+                                           "Exif.Image.PhotometricInterpretation",
+                                           "Exif.Image.StripOffsets",
+                                           "Exif.Image.SamplesPerPixel",
+                                           "Exif.Image.RowsPerStrip",
+                                           "Exif.Image.StripByteCounts",
+                                           "Exif.Image.PlanarConfiguration",
+                                           "Exif.Image.SubIFDs",
+                                           "Exif.Image.TileWidth",
+                                           "Exif.Image.TileLength",
+                                           "Exif.Image.TileOffsets",
+                                           "Exif.Image.TileByteCounts",
+                                           "Exif.Image.JPEGInterchangeFormat",
+                                           "Exif.Image.JPEGInterchangeFormatLength"};
+  for (const char* key : kStructure) {
+    auto it = exif.findKey(Exiv2::ExifKey(key));
+    if (it != exif.end()) exif.erase(it);
+  }
+  for (auto it = exif.begin(); it != exif.end();) {
+    const std::string group = it->groupName();
+    if (group.rfind("SubImage", 0) == 0 || group.rfind("SubThumb", 0) == 0 ||
+        (group.size() == 6 && group.rfind("Image", 0) == 0 && group[5] >= '2' && group[5] <= '9'))
+      it = exif.erase(it);
+    else
+      ++it;
+  }
+}
+
+// The Exif of a camera raw file at a path, as a block to keep with a picture made from it.
+// Caller holds the lock.
+bool RawFileExifBlock(const std::string& path, std::vector<std::uint8_t>& block) {
+  Exiv2::ExifData exif;
+  if (!ReadFileMetadata(path, exif, nullptr) || exif.empty()) return false;
+  DropImageStructure(exif);
+  return EncodeFittingBlock(exif, Exiv2::littleEndian, block);
+}
+
+// FitExifBlock with the lock held.
+bool FitExifBlockLocked(std::vector<std::uint8_t>& block) {
+  if (block.size() <= kMaxExifBlock) return !block.empty();
+  Exiv2::ExifData exif;
+  Exiv2::ByteOrder order =
+      Exiv2::ExifParser::decode(exif, block.data(), std::uint32_t(block.size()));
+  if (order == Exiv2::invalidByteOrder) order = Exiv2::littleEndian;
+  std::vector<std::uint8_t> fitted;
+  if (exif.empty() || !EncodeFittingBlock(exif, order, fitted)) return false;
+  block.swap(fitted);
+  return true;
+}
+
+// The Exif block of a HEIF, AVIF, WebP or JPEG XL file as stored in its container (the Exif
+// library is not needed to find it). False for other formats or when there is none.
+bool ContainerExifBlock(const ByteSource& src, FileType type, std::vector<std::uint8_t>& block) {
+  switch (type) {
+    case FileType::HEIF:
+    case FileType::AVIF: return codecs::ExtractHeifExif(src, block);
+    case FileType::WEBP: return codecs::ExtractWebpExif(src, block);
+    case FileType::JXL: return codecs::ExtractJxlExif(src, block);
+    default: block.clear(); return false;
+  }
+}
+
+bool IsContainerType(FileType t) {
+  return t == FileType::HEIF || t == FileType::AVIF || t == FileType::WEBP || t == FileType::JXL;
+}
+
 void SetRational(Exiv2::ExifData& exif, const char* key, int value) {
   exif[key] = Exiv2::URational(std::uint32_t(std::max(value, 0)), 1);
 }
@@ -164,6 +237,17 @@ bool ReadRawMetadata(const std::string& path, std::vector<std::uint8_t>& exif,
   std::vector<std::uint8_t> bytes;
   if (!ReadFileBytes(path, bytes, nullptr)) return false;
   if (ExtractJpegMetadata(bytes.data(), bytes.size(), exif, iptc)) return true;
+  const FileType type = DetectFormat(bytes.data(), bytes.size());
+  if (IsContainerType(type) || type == FileType::RAW) {
+    iptc.clear();
+    const bool found =
+        type == FileType::RAW
+            ? RawFileExifBlock(path, exif)
+            : ContainerExifBlock(MemorySource(bytes.data(), bytes.size()), type, exif) &&
+                  FitExifBlockLocked(exif);
+    if (!found) exif.clear();
+    return true;
+  }
   Exiv2::ExifData exifData;
   Exiv2::IptcData iptcData;
   if (!ReadFileMetadata(path, exifData, &iptcData)) return false;
@@ -254,6 +338,13 @@ int ExifTags::isoSpeed() const {
 
 bool ReadExifTags(const std::string& path, ExifTags& tags) {
   tags.clear();
+  {
+    const FileSource file(path);
+    const FileType type = file.isOpen() ? DetectSourceFormat(file) : FileType::Unknown;
+    std::vector<std::uint8_t> block;
+    if (IsContainerType(type))
+      return ContainerExifBlock(file, type, block) && ReadExifTags(block, tags);
+  }
   std::lock_guard<std::mutex> lock(ExivMutex());
   try {
     InitExiv();
@@ -270,6 +361,13 @@ bool ReadExifTags(const std::string& path, ExifTags& tags) {
 bool ReadExifTexts(const std::string& path, const std::vector<std::string>& keys,
                    std::map<std::string, std::string>& texts) {
   texts.clear();
+  {
+    const FileSource file(path);
+    const FileType type = file.isOpen() ? DetectSourceFormat(file) : FileType::Unknown;
+    std::vector<std::uint8_t> block;
+    if (IsContainerType(type))
+      return ContainerExifBlock(file, type, block) && ReadExifTexts(block, keys, texts);
+  }
   std::lock_guard<std::mutex> lock(ExivMutex());
   try {
     InitExiv();
@@ -333,7 +431,8 @@ bool ReadLibraryExifBlock(const std::uint8_t* data, std::size_t size,
     Exiv2::Image::AutoPtr image = Exiv2::ImageFactory::open(data, long(size));
     if (!image.get()) return false;
     image->readMetadata();
-    const Exiv2::ExifData& exif = image->exifData();
+    Exiv2::ExifData exif = image->exifData();
+    DropImageStructure(exif);
     return !exif.empty() && EncodeFittingBlock(exif, Exiv2::littleEndian, block);
   } catch (...) {
     block.clear();
@@ -346,14 +445,7 @@ bool FitExifBlock(std::vector<std::uint8_t>& block) {
   std::lock_guard<std::mutex> lock(ExivMutex());
   try {
     InitExiv();
-    Exiv2::ExifData exif;
-    Exiv2::ByteOrder order =
-        Exiv2::ExifParser::decode(exif, block.data(), std::uint32_t(block.size()));
-    if (order == Exiv2::invalidByteOrder) order = Exiv2::littleEndian;
-    std::vector<std::uint8_t> fitted;
-    if (exif.empty() || !EncodeFittingBlock(exif, order, fitted)) return false;
-    block.swap(fitted);
-    return true;
+    return FitExifBlockLocked(block);
   } catch (...) {
     return false;
   }
@@ -363,11 +455,9 @@ bool ReadFileExifBlock(const std::string& path, std::vector<std::uint8_t>& block
   block.clear();
   const FileSource file(path);
   if (!file.isOpen()) return false;
-  switch (DetectSourceFormat(file)) {
-    case FileType::HEIF:
-    case FileType::AVIF: return codecs::ExtractHeifExif(file, block);
-    case FileType::WEBP: return codecs::ExtractWebpExif(file, block);
-    case FileType::JXL: return codecs::ExtractJxlExif(file, block);
+  const FileType type = DetectSourceFormat(file);
+  if (IsContainerType(type)) return ContainerExifBlock(file, type, block) && FitExifBlock(block);
+  switch (type) {
     case FileType::JPEG: {
       std::vector<std::uint8_t> bytes, iptc;
       return ReadFileBytes(path, bytes, nullptr) &&
@@ -379,6 +469,7 @@ bool ReadFileExifBlock(const std::string& path, std::vector<std::uint8_t>& block
       std::lock_guard<std::mutex> lock(ExivMutex());
       try {
         InitExiv();
+        if (type == FileType::RAW) return RawFileExifBlock(path, block);
         Exiv2::ExifData exif;
         return ReadFileMetadata(path, exif, nullptr) && !exif.empty() &&
                EncodeFittingBlock(exif, Exiv2::littleEndian, block);
