@@ -51,12 +51,15 @@ TEST_F(InputListTest, ExpansionFiltersByAcceptedExtensionsAndKeepsHiddenFiles) {
   WriteFile(Path("F/d.txt"));
   WriteFile(Path("F/.hidden.png"));
   WriteFile(Path("F/noext"));
+  WriteFile(Path("F/e.HEIC"));
+  WriteFile(Path("F/f.dng"));
   QDir().mkpath(Path("F/.cache"));
 
+  // The starting list takes phone and camera files besides the classic formats.
   TInputList start;
   ASSERT_TRUE(start.AddPathsToInputList({Path("F")}));
   EXPECT_EQ(Names(start.topLevel()[0]->children),
-            (QStringList{".cache", ".hidden.png", "a.JPG", "c.wmf"}));
+            (QStringList{".cache", ".hidden.png", "a.JPG", "c.wmf", "e.HEIC", "f.dng"}));
 
   // After picking "Common Graphic Images" .psd is taken and .wmf is not.
   TInputList common;
