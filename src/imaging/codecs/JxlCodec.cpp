@@ -6,6 +6,7 @@
 #include <jxl/encode.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
 #include <memory>
 
@@ -20,6 +21,47 @@ struct DecoderDeleter {
   void operator()(JxlDecoder* d) const { JxlDecoderDestroy(d); }
 };
 using DecoderPtr = std::unique_ptr<JxlDecoder, DecoderDeleter>;
+
+// What the decoder may allocate through its memory manager for one file: a fixed allowance for
+// the headers, then, once the header has named the picture's size, a multiple of it. A file that
+// asks for more than its picture could need is refused instead of exhausting memory. (The
+// library's image planes are allocated apart from the manager; their size follows from the
+// header, which is checked against the image limits first.)
+class MemoryAllowance {
+ public:
+  static constexpr std::size_t kHeaderBytes = std::size_t(256) << 20;
+  static constexpr std::size_t kBytesPerPixel = 128;
+
+  JxlMemoryManager manager() { return JxlMemoryManager{this, &Alloc, &Free}; }
+  void allowPixels(std::int64_t pixels) {
+    limit_ = kHeaderBytes + std::size_t(std::max<std::int64_t>(pixels, 0)) * kBytesPerPixel;
+  }
+
+ private:
+  static constexpr std::size_t kHeader = 16;  // keeps the library's blocks 16-byte aligned
+
+  static void* Alloc(void* opaque, std::size_t size) {
+    auto* self = static_cast<MemoryAllowance*>(opaque);
+    if (self->used_ >= self->limit_ || size > self->limit_ - self->used_) return nullptr;
+    auto* block = static_cast<std::uint8_t*>(std::malloc(size + kHeader));
+    if (!block) return nullptr;
+    std::memcpy(block, &size, sizeof size);
+    self->used_ += size;
+    return block + kHeader;
+  }
+  static void Free(void* opaque, void* address) {
+    if (!address) return;
+    auto* self = static_cast<MemoryAllowance*>(opaque);
+    std::uint8_t* block = static_cast<std::uint8_t*>(address) - kHeader;
+    std::size_t size = 0;
+    std::memcpy(&size, block, sizeof size);
+    self->used_ -= std::min(size, self->used_);
+    std::free(block);
+  }
+
+  std::size_t limit_ = kHeaderBytes;
+  std::size_t used_ = 0;
+};
 
 constexpr std::uint8_t kContainerSignature[12] = {0,   0,   0,    0x0C, 'J',  'X',
                                                   'L', ' ', 0x0D, 0x0A, 0x87, 0x0A};
@@ -86,7 +128,10 @@ bool ReadJxl(const std::uint8_t* data, std::size_t size, Image& img, const LoadO
     error = "not a JPEG XL file";
     return false;
   }
-  DecoderPtr dec(JxlDecoderCreate(nullptr));
+  // Declared before the decoder, which frees its memory through it when destroyed.
+  MemoryAllowance allowance;
+  const JxlMemoryManager memory = allowance.manager();
+  DecoderPtr dec(JxlDecoderCreate(&memory));
   const bool keep = !opt.autoOrient;
   if (!dec ||
       JxlDecoderSubscribeEvents(dec.get(), JXL_DEC_BASIC_INFO | JXL_DEC_COLOR_ENCODING |
@@ -118,6 +163,7 @@ bool ReadJxl(const std::uint8_t* data, std::size_t size, Image& img, const LoadO
           error = "JPEG XL image size out of range";
           return false;
         }
+        allowance.allowPixels(w * h);
         haveInfo = true;
         format.num_channels = info.alpha_bits > 0 ? 4 : 3;
         break;
