@@ -359,9 +359,13 @@ TEST_F(InputListTest, ForEachNodeWalksDepthFirstInTreeOrder) {
 }
 
 TEST(ExtensionList, DefaultsAndMaskParsing) {
+  // The twelve classic entries first, then the phone and camera formats.
   ExtensionList list;
-  EXPECT_EQ(list.entries().size(), 12);
+  EXPECT_EQ(list.entries().size(), 12 + 13);
+  EXPECT_EQ(list.entries()[11], ".TGA");
+  EXPECT_EQ(list.entries()[12], ".HEIC");
   EXPECT_TRUE(list.contains(".jpeg"));
+  EXPECT_TRUE(list.contains(".Cr3"));
   EXPECT_TRUE(list.contains(".Wmf"));
   EXPECT_FALSE(list.contains(".psd"));
   EXPECT_FALSE(list.contains(".ico"));
