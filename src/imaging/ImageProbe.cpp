@@ -16,7 +16,7 @@ namespace bv {
 std::size_t MemorySource::read(std::int64_t offset, std::uint8_t* buf, std::size_t n) const {
   if (offset < 0 || std::uint64_t(offset) >= size_) return 0;
   const std::size_t k = std::min(n, size_ - std::size_t(offset));
-  std::memcpy(buf, data_ + offset, k);
+  if (k > 0) std::memcpy(buf, data_ + offset, k);
   return k;
 }
 

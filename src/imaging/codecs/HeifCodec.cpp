@@ -50,6 +50,7 @@ struct SourceReader {
   static std::int64_t Position(void* self) { return static_cast<SourceReader*>(self)->pos; }
   static int Read(void* data, std::size_t size, void* self) {
     auto* r = static_cast<SourceReader*>(self);
+    if (size == 0) return 0;
     if (size > std::size_t(std::max<std::int64_t>(0, r->src->size() - r->pos))) return 1;
     if (r->src->read(r->pos, static_cast<std::uint8_t*>(data), size) != size) return 1;
     r->pos += std::int64_t(size);
