@@ -34,6 +34,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   ReadPsd(data, size, img, error);
 #elif defined(BRISVANE_FUZZ_FORMAT_ico)
   ReadIco(data, size, img, error);
+#elif defined(BRISVANE_FUZZ_FORMAT_heif)
+  ReadHeif(data, size, img, bv::LoadOptions{}, error);
+  ReadHeifPreview(data, size, 1, 1, img, error);
+#elif defined(BRISVANE_FUZZ_FORMAT_webp)
+  ReadWebp(data, size, img, error);
+#elif defined(BRISVANE_FUZZ_FORMAT_jxl)
+  ReadJxl(data, size, img, bv::LoadOptions{}, error);
+#elif defined(BRISVANE_FUZZ_FORMAT_raw)
+  ReadRaw(data, size, img, bv::LoadOptions{}, error);
+  ReadRawPreview(data, size, 1, 1, img, error);
 #elif defined(BRISVANE_FUZZ_FORMAT_wmf)
   bv::wmfrender::WmfRaster raster;
   bv::wmfrender::RenderWmf(data, size, raster, error);

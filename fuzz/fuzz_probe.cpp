@@ -14,6 +14,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const bv::MemorySource source(data, size);
   for (int t = 0; t <= int(bv::FileType::J2K); ++t) bv::ProbeImage(source, bv::FileType(t));
   bv::ProbeImage(source, bv::FileType::PSD);
+  for (int t = int(bv::FileType::HEIF); t <= int(bv::FileType::RAW); ++t)
+    bv::ProbeImage(source, bv::FileType(t));
 
   // A name's bytes survive the trip through a QString unchanged.
   const std::string name(reinterpret_cast<const char*>(data), size < 512 ? size : 512);

@@ -8,6 +8,9 @@ PACKAGES=(
   qt6-base-dev qt6-base-dev-tools qt6-image-formats-plugins libqt6svg6 libgl-dev
   libjpeg62-turbo-dev libturbojpeg0-dev libpng-dev zlib1g-dev libtiff-dev libgif-dev
   libopenjp2-7-dev libexiv2-dev libwmf-dev
+  libheif-dev libwebp-dev libjxl-dev libraw-dev
+  # The formats' own tools: the tests encode pictures with them and compare with their decoders.
+  libheif-examples libavif-bin webp libjxl-tools libraw-bin
   libgtest-dev libgmock-dev libbenchmark-dev
   fonts-urw-base35 fonts-dejavu-core fonts-liberation
   xvfb xauth

@@ -30,10 +30,14 @@ std::int64_t DefaultMemoryBudget() {
 std::int64_t EstimateConversionMemory(const QString& input) {
   const FileSource file(NativePath(input));
   const std::int64_t bytes = std::max<std::int64_t>(0, file.size());
-  const auto extent = file.isOpen() ? ProbeImage(file) : std::nullopt;
+  const FileType type = file.isOpen() ? DetectSourceFormat(file) : FileType::Unknown;
+  const auto extent = file.isOpen() ? ProbeImage(file, type) : std::nullopt;
   // RGB plus alpha, twice: the working image and one more of its size.
-  constexpr std::int64_t kBytesPerPixel = 4 * 2;
-  return bytes + (extent ? extent->pixels() * kBytesPerPixel : 0);
+  std::int64_t bytesPerPixel = 4 * 2;
+  // A camera raw file is demosaiced in the library's own buffers first: the sensor data at two
+  // bytes a pixel and four 16-bit channels a pixel.
+  if (type == FileType::RAW) bytesPerPixel += 2 + 8;
+  return bytes + (extent ? extent->pixels() * bytesPerPixel : 0);
 }
 
 }  // namespace bv

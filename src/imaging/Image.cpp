@@ -23,6 +23,11 @@ const char* FileTypeName(FileType t) {
     case FileType::JP2: return "JPEG 2000";
     case FileType::J2K: return "J2K";
     case FileType::PSD: return "PSD";
+    case FileType::HEIF: return "HEIF";
+    case FileType::AVIF: return "AVIF";
+    case FileType::WEBP: return "WebP";
+    case FileType::JXL: return "JPEG XL";
+    case FileType::RAW: return "camera RAW";
   }
   return "unknown";
 }

@@ -28,6 +28,13 @@ enum class FileType : int {
   J2K = 14,
   // Loaded through the general picture loader (PSD): recognised, not JPEG.
   PSD = 100,
+  // The files of today's phones and cameras, beyond the reader's own codes (from 200 on, so
+  // they never meet a number the reader may add).
+  HEIF = 200,
+  AVIF = 201,
+  WEBP = 202,
+  JXL = 203,
+  RAW = 204,  // a camera raw file: DNG, CR2, CR3, NEF, ARW, ORF, RW2, RAF and their kin
 };
 
 const char* FileTypeName(FileType t);

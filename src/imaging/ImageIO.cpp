@@ -1,5 +1,6 @@
 #include "imaging/ImageIO.h"
 
+#include <algorithm>
 #include <cstring>
 #include <utility>
 
@@ -72,6 +73,37 @@ bool LooksLikeTga(const std::uint8_t* d, std::size_t n) {
   return Le16(d + 12) > 0 && Le16(d + 14) > 0 && (d[17] & 0xC0) == 0;
 }
 
+std::uint32_t Be32(const std::uint8_t* p) {
+  return std::uint32_t(p[0]) << 24 | std::uint32_t(p[1]) << 16 | std::uint32_t(p[2]) << 8 | p[3];
+}
+
+// An ISO media file's type box: HEIF (HEVC-coded stills), AVIF, or a newer camera raw file.
+FileType IsoMediaType(const std::uint8_t* d, std::size_t n) {
+  if (n < 16 || std::memcmp(d + 4, "ftyp", 4) != 0) return FileType::Unknown;
+  const std::size_t boxEnd = std::min<std::size_t>(n, std::max<std::uint32_t>(Be32(d), 16));
+  bool heif = false, avif = false;
+  for (std::size_t at = 8; at + 4 <= boxEnd; at += at == 8 ? 8 : 4) {
+    const std::uint8_t* b = d + at;
+    if (std::memcmp(b, "crx ", 4) == 0 && at == 8) return FileType::RAW;
+    if (std::memcmp(b, "avif", 4) == 0 || std::memcmp(b, "avis", 4) == 0) avif = true;
+    if (std::memcmp(b, "heic", 4) == 0 || std::memcmp(b, "heix", 4) == 0 ||
+        std::memcmp(b, "heim", 4) == 0 || std::memcmp(b, "heis", 4) == 0 ||
+        std::memcmp(b, "hevc", 4) == 0 || std::memcmp(b, "hevx", 4) == 0 ||
+        std::memcmp(b, "mif1", 4) == 0 || std::memcmp(b, "msf1", 4) == 0)
+      heif = true;
+  }
+  // The major brand decides between the two when both are listed.
+  if (avif && heif) return std::memcmp(d + 8, "avi", 3) == 0 ? FileType::AVIF : FileType::HEIF;
+  return avif ? FileType::AVIF : heif ? FileType::HEIF : FileType::Unknown;
+}
+
+// Camera raw files with signatures of their own (TIFF-structured ones are told apart from plain
+// TIFF by their image directories).
+bool LooksLikeCameraRaw(const std::uint8_t* d, std::size_t n) {
+  return StartsWith(d, n, "FUJIFILMCCD-RAW ", 16) || StartsWith(d, n, "IIRO", 4) ||
+         StartsWith(d, n, "IIRS", 4) || StartsWith(d, n, "MMOR", 4) || StartsWith(d, n, "IIU\0", 4);
+}
+
 void ApplyAlphaRules(Image& img) {
   if (!img.hasAlpha()) return;
   switch (img.params.fileType) {
@@ -89,13 +121,20 @@ FileType DetectFormat(const std::uint8_t* d, std::size_t n) {
   if (n >= 3 && d[0] == 0xFF && d[1] == 0xD8 && d[2] == 0xFF) return FileType::JPEG;
   if (StartsWith(d, n, "\x89PNG\r\n\x1a\n", 8)) return FileType::PNG;
   if (StartsWith(d, n, "GIF87a", 6) || StartsWith(d, n, "GIF89a", 6)) return FileType::GIF;
-  if (StartsWith(d, n, "II*\0", 4) || StartsWith(d, n, "MM\0*", 4)) return FileType::TIFF;
+  if (StartsWith(d, n, "II*\0", 4) || StartsWith(d, n, "MM\0*", 4))
+    return codecs::IsCameraRawTiff(MemorySource(d, n)) ? FileType::RAW : FileType::TIFF;
   // BigTIFF: the same structure with 64-bit offsets.
   if (StartsWith(d, n, "II+\0\x08\0\0\0", 8) || StartsWith(d, n, "MM\0+\0\x08\0\0", 8))
     return FileType::TIFF;
   if (StartsWith(d, n, "\0\0\0\x0CjP  \r\n\x87\n", 12)) return FileType::JP2;
   if (StartsWith(d, n, "\xFF\x4F\xFF\x51", 4)) return FileType::J2K;
   if (StartsWith(d, n, "8BPS", 4)) return FileType::PSD;
+  if (StartsWith(d, n, "\0\0\0\x0CJXL \r\n\x87\n", 12) || StartsWith(d, n, "\xFF\x0A", 2))
+    return FileType::JXL;
+  if (n >= 16 && StartsWith(d, n, "RIFF", 4) && std::memcmp(d + 8, "WEBP", 4) == 0)
+    return FileType::WEBP;
+  if (const FileType iso = IsoMediaType(d, n); iso != FileType::Unknown) return iso;
+  if (LooksLikeCameraRaw(d, n)) return FileType::RAW;
   if (LooksLikeBmp(d, n)) return FileType::BMP;
   if (LooksLikeIco(d, n, 1)) return FileType::ICO;
   if (LooksLikeIco(d, n, 2)) return FileType::CUR;
@@ -177,6 +216,11 @@ bool LoadImageFromMemory(const std::uint8_t* data, std::size_t size, Image& img,
       case FileType::ICO:
       case FileType::CUR: ok = codecs::ReadIco(data, size, img, err); break;
       case FileType::WMF: ok = codecs::ReadWmf(data, size, img, err); break;
+      case FileType::HEIF:
+      case FileType::AVIF: ok = codecs::ReadHeif(data, size, img, opt, err); break;
+      case FileType::WEBP: ok = codecs::ReadWebp(data, size, img, err); break;
+      case FileType::JXL: ok = codecs::ReadJxl(data, size, img, opt, err); break;
+      case FileType::RAW: ok = codecs::ReadRaw(data, size, img, opt, err); break;
       default: err = "unrecognised image format"; break;
     }
   } catch (const std::exception& e) {
@@ -196,7 +240,9 @@ bool LoadImageFromMemory(const std::uint8_t* data, std::size_t size, Image& img,
     img.params.fileWidth = img.width();
     img.params.fileHeight = img.height();
   }
-  if (opt.autoOrient && (type == FileType::JPEG || type == FileType::TIFF)) {
+  // HEIF, AVIF, JPEG XL and camera raw files come out of their readers upright already.
+  if (opt.autoOrient &&
+      (type == FileType::JPEG || type == FileType::TIFF || type == FileType::WEBP)) {
     ApplyOrientation(img, img.params.meta.orientation);
     if (img.params.meta.orientation >= 5 && img.params.meta.orientation <= 8)
       std::swap(img.params.fileWidth, img.params.fileHeight);

@@ -16,7 +16,7 @@ namespace bv {
 std::size_t MemorySource::read(std::int64_t offset, std::uint8_t* buf, std::size_t n) const {
   if (offset < 0 || std::uint64_t(offset) >= size_) return 0;
   const std::size_t k = std::min(n, size_ - std::size_t(offset));
-  std::memcpy(buf, data_ + offset, k);
+  if (k > 0) std::memcpy(buf, data_ + offset, k);
   return k;
 }
 
@@ -75,6 +75,9 @@ FileType DetectSourceFormat(const ByteSource& source) {
   head.resize(source.read(0, head.data(), head.size()));
   const FileType t = DetectFormat(head.data(), head.size());
   const std::int64_t size = source.size();
+  // A camera raw file's image directories may lie beyond the first bytes.
+  if (t == FileType::TIFF && size > std::int64_t(head.size()) && codecs::IsCameraRawTiff(source))
+    return FileType::RAW;
   if (t != FileType::Unknown || size <= 4096) return t;
   std::uint8_t tail[26];
   if (source.read(size - 26, tail, 26) == 26 && std::memcmp(tail + 8, "TRUEVISION-XFILE.", 17) == 0)
@@ -99,6 +102,11 @@ std::optional<ImageExtent> ProbeImage(const ByteSource& source, FileType type) {
     case FileType::ICO:
     case FileType::CUR: ok = codecs::ProbeIco(source, e); break;
     case FileType::WMF: ok = codecs::ProbeWmf(source, e); break;
+    case FileType::HEIF:
+    case FileType::AVIF: ok = codecs::ProbeHeif(source, e); break;
+    case FileType::WEBP: ok = codecs::ProbeWebp(source, e); break;
+    case FileType::JXL: ok = codecs::ProbeJxl(source, e); break;
+    case FileType::RAW: ok = codecs::ProbeRaw(source, e); break;
     default: break;
   }
   if (!ok || e.width <= 0 || e.height <= 0) return std::nullopt;

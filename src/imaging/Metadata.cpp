@@ -2,17 +2,20 @@
 
 // The Exif library's 0.27 headers still name std::auto_ptr.
 #pragma GCC diagnostic ignored "-Wdeprecated-declarations"
+#include <exiv2/exiv2.hpp>
+
 #include <QFile>
 #include <QFileInfo>
 #include <algorithm>
 #include <cmath>
 #include <cstring>
-#include <exiv2/exiv2.hpp>
 #include <iterator>
+#include <limits>
 #include <mutex>
 
 #include "imaging/AtomicWrite.h"
 #include "imaging/ImageIO.h"
+#include "imaging/ImageProbe.h"
 #include "imaging/JpegSegments.h"
 #include "imaging/codecs/Codecs.h"
 
@@ -32,6 +35,8 @@ void InitExiv() {
   std::call_once(once, [] {
     Exiv2::XmpParser::initialize();
     Exiv2::LogMsg::setLevel(Exiv2::LogMsg::mute);
+    // Camera raw files of the newer kind (CR3) are ISO media files, read only when asked for.
+    Exiv2::enableBMFF(true);
   });
 }
 
@@ -94,6 +99,90 @@ bool ReadFileMetadata(const std::string& path, Exiv2::ExifData& exif, Exiv2::Ipt
   return true;
 }
 
+// The Exif data encoded as the readers keep it, the library dropping its largest tags when the
+// block would not fit one JPEG segment. False when it still does not. Caller holds the lock.
+bool EncodeFittingBlock(const Exiv2::ExifData& exif, Exiv2::ByteOrder order,
+                        std::vector<std::uint8_t>& block) {
+  Exiv2::Blob blob;
+  Exiv2::ExifParser::encode(blob, order, exif);
+  if (blob.empty() || blob.size() > kMaxExifBlock) return false;
+  block.assign(blob.begin(), blob.end());
+  return true;
+}
+
+// Drops the tags of a camera raw file that describe its own image data (strip and tile layout,
+// sub-images, the raw sensor's sample format), which would be wrong in any file written from it.
+void DropImageStructure(Exiv2::ExifData& exif) {
+  static const char* const kStructure[] = {"Exif.Image.NewSubfileType",
+                                           "Exif.Image.ImageWidth",
+                                           "Exif.Image.ImageLength",
+                                           "Exif.Image.BitsPerSample",
+                                           "Exif.Image.Compression",
+                                           "Exif.Image.PhotometricInterpretation",
+                                           "Exif.Image.StripOffsets",
+                                           "Exif.Image.SamplesPerPixel",
+                                           "Exif.Image.RowsPerStrip",
+                                           "Exif.Image.StripByteCounts",
+                                           "Exif.Image.PlanarConfiguration",
+                                           "Exif.Image.SubIFDs",
+                                           "Exif.Image.TileWidth",
+                                           "Exif.Image.TileLength",
+                                           "Exif.Image.TileOffsets",
+                                           "Exif.Image.TileByteCounts",
+                                           "Exif.Image.JPEGInterchangeFormat",
+                                           "Exif.Image.JPEGInterchangeFormatLength"};
+  for (const char* key : kStructure) {
+    auto it = exif.findKey(Exiv2::ExifKey(key));
+    if (it != exif.end()) exif.erase(it);
+  }
+  for (auto it = exif.begin(); it != exif.end();) {
+    const std::string group = it->groupName();
+    if (group.rfind("SubImage", 0) == 0 || group.rfind("SubThumb", 0) == 0 ||
+        (group.size() == 6 && group.rfind("Image", 0) == 0 && group[5] >= '2' && group[5] <= '9'))
+      it = exif.erase(it);
+    else
+      ++it;
+  }
+}
+
+// The Exif of a camera raw file at a path, as a block to keep with a picture made from it.
+// Caller holds the lock.
+bool RawFileExifBlock(const std::string& path, std::vector<std::uint8_t>& block) {
+  Exiv2::ExifData exif;
+  if (!ReadFileMetadata(path, exif, nullptr) || exif.empty()) return false;
+  DropImageStructure(exif);
+  return EncodeFittingBlock(exif, Exiv2::littleEndian, block);
+}
+
+// FitExifBlock with the lock held.
+bool FitExifBlockLocked(std::vector<std::uint8_t>& block) {
+  if (block.size() <= kMaxExifBlock) return !block.empty();
+  Exiv2::ExifData exif;
+  Exiv2::ByteOrder order =
+      Exiv2::ExifParser::decode(exif, block.data(), std::uint32_t(block.size()));
+  if (order == Exiv2::invalidByteOrder) order = Exiv2::littleEndian;
+  std::vector<std::uint8_t> fitted;
+  if (exif.empty() || !EncodeFittingBlock(exif, order, fitted)) return false;
+  block.swap(fitted);
+  return true;
+}
+
+// The Exif block of a HEIF, AVIF, WebP or JPEG XL file as stored in its container (the Exif
+// library is not needed to find it). False for other formats or when there is none.
+bool ContainerExifBlock(const ByteSource& src, FileType type, std::vector<std::uint8_t>& block) {
+  switch (type) {
+    case FileType::HEIF:
+    case FileType::AVIF: return codecs::ExtractHeifExif(src, block);
+    case FileType::WEBP: return codecs::ExtractWebpExif(src, block);
+    case FileType::JXL: return codecs::ExtractJxlExif(src, block);
+    default: block.clear(); return false;
+  }
+}
+
+bool IsContainerType(FileType t) {
+  return t == FileType::HEIF || t == FileType::AVIF || t == FileType::WEBP || t == FileType::JXL;
+}
+
 void SetRational(Exiv2::ExifData& exif, const char* key, int value) {
   exif[key] = Exiv2::URational(std::uint32_t(std::max(value, 0)), 1);
 }
@@ -150,6 +239,26 @@ bool ReadRawMetadata(const std::string& path, std::vector<std::uint8_t>& exif,
   std::vector<std::uint8_t> bytes;
   if (!ReadFileBytes(path, bytes, nullptr)) return false;
   if (ExtractJpegMetadata(bytes.data(), bytes.size(), exif, iptc)) return true;
+  const FileType type = DetectFormat(bytes.data(), bytes.size());
+  if (IsContainerType(type) || type == FileType::RAW) {
+    iptc.clear();
+    // A container's block is found without the library; fitting it, and reading a raw file,
+    // need it.
+    bool found = false;
+    if (type == FileType::RAW) {
+      bytes = {};
+      std::lock_guard<std::mutex> lock(ExivMutex());
+      InitExiv();
+      found = RawFileExifBlock(path, exif);
+    } else if (ContainerExifBlock(MemorySource(bytes.data(), bytes.size()), type, exif)) {
+      bytes = {};
+      std::lock_guard<std::mutex> lock(ExivMutex());
+      InitExiv();
+      found = FitExifBlockLocked(exif);
+    }
+    if (!found) exif.clear();
+    return true;
+  }
   bytes = {};
   std::lock_guard<std::mutex> lock(ExivMutex());
   InitExiv();
@@ -241,6 +350,13 @@ int ExifTags::isoSpeed() const {
 
 bool ReadExifTags(const std::string& path, ExifTags& tags) {
   tags.clear();
+  {
+    const FileSource file(path);
+    const FileType type = file.isOpen() ? DetectSourceFormat(file) : FileType::Unknown;
+    std::vector<std::uint8_t> block;
+    if (IsContainerType(type))
+      return ContainerExifBlock(file, type, block) && ReadExifTags(block, tags);
+  }
   std::lock_guard<std::mutex> lock(ExivMutex());
   try {
     InitExiv();
@@ -257,6 +373,13 @@ bool ReadExifTags(const std::string& path, ExifTags& tags) {
 bool ReadExifTexts(const std::string& path, const std::vector<std::string>& keys,
                    std::map<std::string, std::string>& texts) {
   texts.clear();
+  {
+    const FileSource file(path);
+    const FileType type = file.isOpen() ? DetectSourceFormat(file) : FileType::Unknown;
+    std::vector<std::uint8_t> block;
+    if (IsContainerType(type))
+      return ContainerExifBlock(file, type, block) && ReadExifTexts(block, keys, texts);
+  }
   std::lock_guard<std::mutex> lock(ExivMutex());
   try {
     InitExiv();
@@ -286,6 +409,88 @@ bool ReadExifTags(const std::vector<std::uint8_t>& block, ExifTags& tags) {
   } catch (...) {
     tags.clear();
     return false;
+  }
+}
+
+bool ReadExifTexts(const std::vector<std::uint8_t>& block, const std::vector<std::string>& keys,
+                   std::map<std::string, std::string>& texts) {
+  texts.clear();
+  if (block.size() < 8) return false;
+  std::lock_guard<std::mutex> lock(ExivMutex());
+  try {
+    InitExiv();
+    Exiv2::ExifData exif;
+    Exiv2::ExifParser::decode(exif, block.data(), std::uint32_t(block.size()));
+    if (exif.empty()) return false;
+    for (const std::string& key : keys) {
+      auto it = exif.findKey(Exiv2::ExifKey(key));
+      if (it != exif.end()) texts[key] = it->toString();
+    }
+    return true;
+  } catch (...) {
+    texts.clear();
+    return false;
+  }
+}
+
+bool ReadLibraryExifBlock(const std::uint8_t* data, std::size_t size,
+                          std::vector<std::uint8_t>& block) {
+  block.clear();
+  if (!data || size < 8 || size > std::size_t(std::numeric_limits<long>::max())) return false;
+  std::lock_guard<std::mutex> lock(ExivMutex());
+  try {
+    InitExiv();
+    Exiv2::Image::AutoPtr image = Exiv2::ImageFactory::open(data, long(size));
+    if (!image.get()) return false;
+    image->readMetadata();
+    Exiv2::ExifData exif = image->exifData();
+    DropImageStructure(exif);
+    return !exif.empty() && EncodeFittingBlock(exif, Exiv2::littleEndian, block);
+  } catch (...) {
+    block.clear();
+    return false;
+  }
+}
+
+bool FitExifBlock(std::vector<std::uint8_t>& block) {
+  if (block.size() <= kMaxExifBlock) return !block.empty();
+  std::lock_guard<std::mutex> lock(ExivMutex());
+  try {
+    InitExiv();
+    return FitExifBlockLocked(block);
+  } catch (...) {
+    return false;
+  }
+}
+
+bool ReadFileExifBlock(const std::string& path, std::vector<std::uint8_t>& block) {
+  block.clear();
+  const FileSource file(path);
+  if (!file.isOpen()) return false;
+  const FileType type = DetectSourceFormat(file);
+  if (IsContainerType(type)) return ContainerExifBlock(file, type, block) && FitExifBlock(block);
+  switch (type) {
+    case FileType::JPEG: {
+      std::vector<std::uint8_t> bytes, iptc;
+      return ReadFileBytes(path, bytes, nullptr) &&
+             ExtractJpegMetadata(bytes.data(), bytes.size(), block, iptc) && !block.empty();
+    }
+    case FileType::RAW:
+    case FileType::TIFF: {
+      // The library reads only the metadata of these files.
+      std::lock_guard<std::mutex> lock(ExivMutex());
+      try {
+        InitExiv();
+        if (type == FileType::RAW) return RawFileExifBlock(path, block);
+        Exiv2::ExifData exif;
+        return ReadFileMetadata(path, exif, nullptr) && !exif.empty() &&
+               EncodeFittingBlock(exif, Exiv2::littleEndian, block);
+      } catch (...) {
+        block.clear();
+        return false;
+      }
+    }
+    default: return false;
   }
 }
 

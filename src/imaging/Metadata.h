@@ -75,6 +75,23 @@ bool ReadExifTexts(const std::string& path, const std::vector<std::string>& keys
                    std::map<std::string, std::string>& texts);
 // Reads an Exif block as the readers store it (a TIFF structure without the "Exif\0\0" header).
 bool ReadExifTags(const std::vector<std::uint8_t>& exifBlock, ExifTags& tags);
+// The stored texts of the given tags of an Exif block, as ReadExifTexts reads them from a file.
+bool ReadExifTexts(const std::vector<std::uint8_t>& exifBlock, const std::vector<std::string>& keys,
+                   std::map<std::string, std::string>& texts);
+
+// The Exif block of an image file whatever holds it: the segments of a JPEG, the Exif item of a
+// HEIF or AVIF file, the EXIF chunk of a WebP file, the Exif box of a JPEG XL file, the Exif of a
+// camera raw file or of a TIFF. Only the metadata is read where the container allows. False when
+// the file cannot be read or has no Exif block.
+bool ReadFileExifBlock(const std::string& path, std::vector<std::uint8_t>& block);
+// The Exif data of a camera raw (or other TIFF-like) file held in memory as the Exif library
+// reads it, encoded as the readers keep it and fitted to one JPEG segment. False when there is
+// none.
+bool ReadLibraryExifBlock(const std::uint8_t* data, std::size_t size,
+                          std::vector<std::uint8_t>& block);
+// Makes an Exif block fit one JPEG segment, dropping its largest tags (maker notes, previews) when
+// it is too large; a block that fits is left as it is. False when it cannot be made to fit.
+bool FitExifBlock(std::vector<std::uint8_t>& block);
 
 // The mean (integer) over the file's quantisation tables of the quality each table implies;
 // 0 when the data is not a JPEG or has no quantisation table.

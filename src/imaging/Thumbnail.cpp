@@ -7,8 +7,10 @@
 
 #include "imaging/ExifBlock.h"
 #include "imaging/ImageIO.h"
+#include "imaging/ImageProbe.h"
 #include "imaging/JpegSegments.h"
 #include "imaging/Resample.h"
+#include "imaging/codecs/Codecs.h"
 
 namespace bv {
 
@@ -53,7 +55,25 @@ bool LoadThumbnail(const std::string& path, int boxWidth, int boxHeight, Image& 
     if (orientation >= 5 && orientation <= 8) std::swap(fullWidth, fullHeight);
     FitIntoBox(fullWidth, fullHeight, boxWidth, boxHeight, opt.minWidth, opt.minHeight);
   }
-  if (!LoadImageFromMemory(bytes.data(), bytes.size(), thumb, opt, error)) return false;
+  bool loaded = false;
+  if (detected == FileType::HEIF || detected == FileType::AVIF || detected == FileType::RAW) {
+    // The preview the camera or phone stored, when it is large enough for the box; else the
+    // picture itself (a camera raw file at half size when that covers the box).
+    const auto extent = ProbeImage(MemorySource(bytes.data(), bytes.size()), detected);
+    if (extent && extent->width <= ImageLimits::kMaxSide && extent->height <= ImageLimits::kMaxSide)
+      FitIntoBox(int(extent->width), int(extent->height), boxWidth, boxHeight, opt.minWidth,
+                 opt.minHeight);
+    std::string unused;
+    if (opt.minWidth > 0 && opt.minHeight > 0) {
+      loaded = detected == FileType::RAW
+                   ? codecs::ReadRawPreview(bytes.data(), bytes.size(), opt.minWidth, opt.minHeight,
+                                            thumb, unused)
+                   : codecs::ReadHeifPreview(bytes.data(), bytes.size(), opt.minWidth,
+                                             opt.minHeight, thumb, unused);
+    }
+    if (!loaded) thumb.reset();
+  }
+  if (!loaded && !LoadImageFromMemory(bytes.data(), bytes.size(), thumb, opt, error)) return false;
   bytes = {};
   if (thumb.hasAlpha()) thumb.blendAlphaOnto(clWhite);
 

@@ -16,9 +16,11 @@ struct ThumbnailInfo {
 
 // Loads a small upright picture of an image file, fitted into boxWidth x boxHeight keeping its
 // aspect ratio (never enlarged): a JPEG is decoded at the smallest DCT scale that still covers the
-// fitted size, orientation is applied, and any alpha is blended onto white. Every input format of
-// the program is read through its own codec, so files Qt cannot read get thumbnails too. Safe to
-// call from any thread. False, with the image empty, when the file cannot be read.
+// fitted size, a HEIF or AVIF file or a camera raw file gives the preview stored in it when that
+// covers the fitted size, orientation is applied, and any alpha is blended onto white. Every
+// input format of the program is read through its own codec, so files Qt cannot read get
+// thumbnails too. Safe to call from any thread. False, with the image empty, when the file cannot
+// be read.
 bool LoadThumbnail(const std::string& path, int boxWidth, int boxHeight, Image& thumb,
                    ThumbnailInfo* info = nullptr, std::string* error = nullptr);
 

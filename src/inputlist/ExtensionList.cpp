@@ -11,10 +11,21 @@ ExtensionList::ExtensionList(const QStringList& entries) {
 }
 
 QStringList ExtensionList::DefaultEntries() {
-  return {QStringLiteral(".JPG"), QStringLiteral(".JPEG"), QStringLiteral(".BMP"),
-          QStringLiteral(".GIF"), QStringLiteral(".TIF"),  QStringLiteral(".TIFF"),
-          QStringLiteral(".PNG"), QStringLiteral(".PCX"),  QStringLiteral(".WMF"),
-          QStringLiteral(".JP2"), QStringLiteral(".J2K"),  QStringLiteral(".TGA")};
+  QStringList entries = {QStringLiteral(".JPG"), QStringLiteral(".JPEG"), QStringLiteral(".BMP"),
+                         QStringLiteral(".GIF"), QStringLiteral(".TIF"),  QStringLiteral(".TIFF"),
+                         QStringLiteral(".PNG"), QStringLiteral(".PCX"),  QStringLiteral(".WMF"),
+                         QStringLiteral(".JP2"), QStringLiteral(".J2K"),  QStringLiteral(".TGA")};
+  return entries + PhoneAndCameraEntries();
+}
+
+const QStringList& ExtensionList::PhoneAndCameraEntries() {
+  static const QStringList entries = {
+      QStringLiteral(".HEIC"), QStringLiteral(".HEIF"), QStringLiteral(".AVIF"),
+      QStringLiteral(".WEBP"), QStringLiteral(".JXL"),  QStringLiteral(".DNG"),
+      QStringLiteral(".CR2"),  QStringLiteral(".CR3"),  QStringLiteral(".NEF"),
+      QStringLiteral(".ARW"),  QStringLiteral(".ORF"),  QStringLiteral(".RW2"),
+      QStringLiteral(".RAF")};
+  return entries;
 }
 
 void ExtensionList::setEntries(const QStringList& entries) {

@@ -11,11 +11,15 @@ namespace bv {
 // extension is in it.
 class ExtensionList {
  public:
-  // The twelve entries a page starts with (no ".PSD", no ".ICO").
+  // The entries a page starts with: the twelve of the classic formats (no ".PSD", no ".ICO")
+  // followed by those of the phone and camera formats, so that a folder of phone photos or
+  // camera raw files is taken whole.
   ExtensionList();
   explicit ExtensionList(const QStringList& entries);
 
   static QStringList DefaultEntries();
+  // The extensions of the phone and camera formats (HEIF, AVIF, WebP, JPEG XL, camera raw).
+  static const QStringList& PhoneAndCameraEntries();
 
   const QStringList& entries() const { return entries_; }
   void setEntries(const QStringList& entries);

@@ -4,6 +4,7 @@
 #include "imaging/Metadata.h"
 #include "imaging/NativePath.h"
 #include "inputlist/DateTimeValue.h"
+#include "inputlist/ExtensionList.h"
 #include "inputlist/FileNames.h"
 
 namespace bv {
@@ -47,7 +48,9 @@ double FileModifiedTime(const QString& path) {
 
 double FileDateTaken(const QString& path) {
   const QString ext = ExtensionOf(path).toUpper();
-  if (ext == QLatin1String(".JPG") || ext == QLatin1String(".JPEG")) {
+  // The phone and camera formats carry the same Exif dates as a JPEG and are read alike.
+  if (ext == QLatin1String(".JPG") || ext == QLatin1String(".JPEG") ||
+      ExtensionList::PhoneAndCameraEntries().contains(ext)) {
     const double taken = ExifDateOf(path);
     if (taken > 0) return taken;
   }

@@ -8,6 +8,7 @@
 #include <chrono>
 #include <thread>
 
+#include "CameraRawFixture.h"
 #include "TestSupport.h"
 #include "engine/BatchRun.h"
 #include "imaging/ImageIO.h"
@@ -485,6 +486,10 @@ TEST_F(BatchRunTest, MemoryBudgetKeepsHugeFilesApart) {
   ASSERT_TRUE(SaveImage(test::MakeGradient(300, 200), OutputFormat::PNG,
                         (src + "/p.png").toStdString(), &err));
   EXPECT_GE(EstimateConversionMemory(src + "/p.png"), 300 * 200 * 4);
+  // A camera raw file also counts the library's demosaicing buffers (sensor data and four
+  // 16-bit channels), beyond what a picture of its size takes.
+  test::WriteBytes(src + "/r.dng", test::MakeDngBytes({.width = 300, .height = 200}));
+  EXPECT_GE(EstimateConversionMemory(src + "/r.dng"), 300 * 200 * (8 + 10));
   EXPECT_GT(DefaultMemoryBudget(), 0);
 }
 

@@ -2,7 +2,9 @@
 
 #include <QTemporaryDir>
 
+#include "CameraRawFixture.h"
 #include "InputListFixtures.h"
+#include "TestSupport.h"
 #include "inputlist/DateTimeValue.h"
 #include "inputlist/FileDateTaken.h"
 
@@ -14,8 +16,7 @@ TEST(DateTimeValue, DaysSince1899InLocalTime) {
   EXPECT_EQ(ToDateTimeValue(QDateTime(QDate(2004, 9, 30), QTime(12, 0), Qt::LocalTime)), 38260.5);
   EXPECT_EQ(EncodeDateTime(2004, 9, 30, 12, 0, 0), 38260.5);
   EXPECT_EQ(EncodeDateTime(2004, 2, 30, 0, 0, 0), 0.0);
-  EXPECT_EQ(FromDateTimeValue(38260.5),
-            QDateTime(QDate(2004, 9, 30), QTime(12, 0), Qt::LocalTime));
+  EXPECT_EQ(FromDateTimeValue(38260.5), QDateTime(QDate(2004, 9, 30), QTime(12, 0), Qt::LocalTime));
   EXPECT_EQ(FromDateTimeValue(-1.25), QDateTime(QDate(1899, 12, 29), QTime(6, 0), Qt::LocalTime));
   EXPECT_EQ(ToDateTimeValue(QDateTime(QDate(1899, 12, 29), QTime(6, 0), Qt::LocalTime)), -1.25);
   EXPECT_EQ(FormatDateTimeDigits(0), "18991230000000");
@@ -78,6 +79,22 @@ TEST_F(FileDateTakenTest, ExifDatesOfJpegsElseTheFileTime) {
     }
     const double fileTime = Touch(path);
     EXPECT_EQ(FileDateTaken(path), row.expected > 0 ? row.expected : fileTime) << row.rule;
+  }
+}
+
+// Phone and camera formats carry their date in Exif too and are read like a JPEG; the same
+// camera raw file under an extension of the classic formats keeps the file time.
+TEST_F(FileDateTakenTest, PhoneAndCameraFilesUseTheirExifDate) {
+  const double taken = EncodeDateTime(2021, 6, 15, 10, 20, 30);
+  const struct {
+    const char* name;
+    bool exifDate;
+  } rows[] = {{"shot.dng", true}, {"shot.NEF", true}, {"shot.tif", false}};
+  for (const auto& row : rows) {
+    const QString path = Path(row.name);
+    test::WriteBytes(path, test::MakeDngBytes());
+    const double fileTime = Touch(path);
+    EXPECT_EQ(FileDateTaken(path), row.exifDate ? taken : fileTime) << row.name;
   }
 }
 

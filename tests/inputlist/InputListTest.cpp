@@ -51,12 +51,15 @@ TEST_F(InputListTest, ExpansionFiltersByAcceptedExtensionsAndKeepsHiddenFiles) {
   WriteFile(Path("F/d.txt"));
   WriteFile(Path("F/.hidden.png"));
   WriteFile(Path("F/noext"));
+  WriteFile(Path("F/e.HEIC"));
+  WriteFile(Path("F/f.dng"));
   QDir().mkpath(Path("F/.cache"));
 
+  // The starting list takes phone and camera files besides the classic formats.
   TInputList start;
   ASSERT_TRUE(start.AddPathsToInputList({Path("F")}));
   EXPECT_EQ(Names(start.topLevel()[0]->children),
-            (QStringList{".cache", ".hidden.png", "a.JPG", "c.wmf"}));
+            (QStringList{".cache", ".hidden.png", "a.JPG", "c.wmf", "e.HEIC", "f.dng"}));
 
   // After picking "Common Graphic Images" .psd is taken and .wmf is not.
   TInputList common;
@@ -356,9 +359,13 @@ TEST_F(InputListTest, ForEachNodeWalksDepthFirstInTreeOrder) {
 }
 
 TEST(ExtensionList, DefaultsAndMaskParsing) {
+  // The twelve classic entries first, then the phone and camera formats.
   ExtensionList list;
-  EXPECT_EQ(list.entries().size(), 12);
+  EXPECT_EQ(list.entries().size(), 12 + 13);
+  EXPECT_EQ(list.entries()[11], ".TGA");
+  EXPECT_EQ(list.entries()[12], ".HEIC");
   EXPECT_TRUE(list.contains(".jpeg"));
+  EXPECT_TRUE(list.contains(".Cr3"));
   EXPECT_TRUE(list.contains(".Wmf"));
   EXPECT_FALSE(list.contains(".psd"));
   EXPECT_FALSE(list.contains(".ico"));

@@ -112,6 +112,8 @@ QWidget* Page(AdvancedControls& c, int index, const QString& group, const char* 
   c.body[index] = new QWidget(page);
   layout->addWidget(c.group[index]);
   layout->addWidget(c.body[index], 1);
+  // Takes the room of a hidden body, so that a page switched off keeps its check box at the top.
+  layout->addStretch(0);
   return page;
 }
 

@@ -17,6 +17,9 @@ const QStringList& FileTypeEntries() {
       QStringLiteral("TGA Images (*.tga)"),
       QStringLiteral("WMF Images (*.wmf)"),
       QStringLiteral("ICO Images (*.ico)"),
+      QStringLiteral("Phone and camera images "
+                     "(*.heic;*.heif;*.avif;*.webp;*.jxl;*.dng;*.cr2;*.cr3;*.nef;*.arw;*.orf;*.rw2;"
+                     "*.raf)"),
   };
   return entries;
 }

@@ -8,7 +8,8 @@ namespace bv {
 // The source browser's file-type list: its entries in order, and how an entry's text becomes the
 // list's filter mask and the page's accepted extensions.
 
-// The eleven entries, "Common Graphic Images (...)" first.
+// The entries in order: the eleven of the classic formats, "Common Graphic Images (...)" first,
+// then "Phone and camera images (...)".
 const QStringList& FileTypeEntries();
 
 // The filter mask the file list starts with (that of the first entry).

@@ -659,6 +659,19 @@ class AdvancedOptionsWindowTest : public QObject {
       if (!shots.isEmpty())
         w.grab().save(QDir(shots).filePath(QStringLiteral("advanced-%1.png").arg(page)));
     }
+    // A page switched off shows only its check box, at the top where it was.
+    TOptionsInfo none;
+    TAdvancedOptionsWindow off(none);
+    off.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&off));
+    for (int page = 0; page < kAdvancedPageCount; ++page) {
+      Pages(off)->setCurrentIndex(page);
+      QCoreApplication::processEvents();
+      const auto* group = Pages(off)->widget(page)->findChildren<QCheckBox*>().value(0);
+      QVERIFY(group != nullptr);
+      QVERIFY2(group->mapTo(Pages(off)->widget(page), QPoint()).y() < 20,
+               qPrintable(group->text()));
+    }
   }
 
  private:

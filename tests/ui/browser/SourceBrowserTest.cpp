@@ -128,13 +128,16 @@ class SourceBrowserTest : public QObject {
   void fileTypeListHasItsEntriesAndSetsAcceptedExtensions() {
     TSourceBrowser b;
     auto* list = b.findChild<QComboBox*>(QStringLiteral("FiletypeList"));
-    QCOMPARE(list->count(), 11);
+    QCOMPARE(list->count(), 12);
     QCOMPARE(list->currentIndex(), 0);
     QCOMPARE(list->itemText(2), QStringLiteral("JPEG 2000  Images (*.jp2;*.j2k)"));
     QCOMPARE(list->itemText(10), QStringLiteral("ICO Images (*.ico)"));
+    QCOMPARE(list->itemText(11), QStringLiteral("Phone and camera images (*.heic;*.heif;*.avif;"
+                                                "*.webp;*.jxl;*.dng;*.cr2;*.cr3;*.nef;*.arw;"
+                                                "*.orf;*.rw2;*.raf)"));
 
     QTemporaryDir dir;
-    for (const char* f : {"a.jpg", "b.jpeg", "c.wmf", "d.j2k", "e.ico", "f.tif"})
+    for (const char* f : {"a.jpg", "b.jpeg", "c.wmf", "d.j2k", "e.ico", "f.tif", "g.heic", "h.nef"})
       Touch(dir.filePath(f));
     Open(b, dir.path());
     QSignalSpy changed(&b, &TSourceBrowser::acceptedExtensionsChanged);
@@ -146,6 +149,10 @@ class SourceBrowserTest : public QObject {
         {9, {".wmf"}, {"c.wmf"}},
         {1, {".jpg", ".jpeg"}, {"a.jpg", "b.jpeg"}},
         {2, {".jp2", ".j2k"}, {"d.j2k"}},
+        {11,
+         {".heic", ".heif", ".avif", ".webp", ".jxl", ".dng", ".cr2", ".cr3", ".nef", ".arw",
+          ".orf", ".rw2", ".raf"},
+         {"g.heic", "h.nef"}},
         {0,
          {".bmp", ".jpg", ".gif", ".png", ".psd", ".tif", ".tiff", ".pcx", ".jp2", ".j2k", ".tga",
           ".jpeg", ".ico"},
