@@ -56,6 +56,14 @@ const char* kConvertHelp =
     "                          bytes or with K, M or G (default: half the physical memory);\n"
     "                          a file that would not fit waits for the others\n"
     "  --report FILE           write the rows and totals to FILE.csv or FILE.json\n"
+    "  --shard K/N             convert only the K-th of N slices of the Input List (the files\n"
+    "                          whose row number n has (n - 1) mod N = K - 1), with names,\n"
+    "                          numbering and clashes reckoned over the whole list: N such runs,\n"
+    "                          on one machine or many, write exactly the files of one run.\n"
+    "                          Rows keep their whole-list numbers, so the reports of the slices\n"
+    "                          merge by sorting their rows by number. A slice never asks the\n"
+    "                          overwrite question: existing outputs are skipped unless\n"
+    "                          --overwrite yes\n"
     "  --quiet                 no rows, progress or totals; errors still go to stderr\n"
     "  --settings FILE.db      start from the Batch Convert page settings of a settings file\n"
     "  --options FILE.ccf      advanced options from an options file\n"
@@ -88,6 +96,7 @@ struct ConvertArgs {
   int jobs = 0;
   std::int64_t memoryLimit = 0;
   QString report;
+  int shard = 1, shardCount = 1;
   bool quiet = false;
   QStringList paths;
 };
@@ -228,6 +237,16 @@ QString ParseArgs(const QStringList& args, ConvertArgs& a, bool& help) {
       if (!IsRunReportPath(v))
         return QStringLiteral("--report writes FILE.csv or FILE.json, not '%1'").arg(v);
       a.report = v;
+    } else if (arg == QLatin1String("--shard")) {
+      if (!value(v)) return needs(arg);
+      const QStringList kn = v.split(QLatin1Char('/'));
+      bool okK = false, okN = false;
+      const int k = kn.size() == 2 ? kn[0].toInt(&okK) : 0;
+      const int n = kn.size() == 2 ? kn[1].toInt(&okN) : 0;
+      if (!okK || !okN || n < 1 || n > 100000 || k < 1 || k > n)
+        return QStringLiteral("--shard takes K/N with 1 <= K <= N, such as 2/3, not '%1'").arg(v);
+      a.shard = k;
+      a.shardCount = n;
     } else if (arg == QLatin1String("--quiet") || arg == QLatin1String("-q")) {
       a.quiet = true;
     } else {
@@ -356,11 +375,16 @@ int CmdConvert(const QStringList& args) {
   RunConfig config = RunConfigFromSettings(settings, a.start, a.continuous);
   config.jobs = a.jobs > 0 ? a.jobs : QThread::idealThreadCount();
   config.memoryLimit = a.memoryLimit;
+  config.shard = a.shard;
+  config.shardCount = a.shardCount;
 
+  // A slice cannot ask: the answers given on one machine could not reach the others.
+  const bool sharded = a.shardCount > 1;
   TerminalRunObserver::Answering answering = TerminalRunObserver::Answering::Ask;
-  if (a.overwrite == ConvertArgs::Overwrite::No || !interactive)
+  if (a.overwrite == ConvertArgs::Overwrite::No || !interactive || sharded)
     answering = TerminalRunObserver::Answering::SkipAll;
-  TerminalRunObserver observer(term, answering, list.fileCount());
+  TerminalRunObserver observer(term, answering,
+                               ShardFileCount(list.fileCount(), a.shard, a.shardCount));
 
   InstallInterruptHandler();
   QElapsedTimer clock;
@@ -392,15 +416,17 @@ int CmdConvert(const QStringList& args) {
   // unless the user chose that with --overwrite no.
   if (answering == TerminalRunObserver::Answering::SkipAll &&
       a.overwrite != ConvertArgs::Overwrite::No) {
+    const char* why = sharded ? "a slice (--shard) never asks the overwrite question"
+                              : "the overwrite question needs a terminal";
     qsizetype skipped = 0;
     // Files skipped for a name clash say why on their own (their message).
     for (const FileResult& r : observer.Rows())
       skipped += r.outcome == Outcome::Skipped && r.message.isEmpty() ? 1 : 0;
     if (skipped > 0) {
       std::fprintf(stderr,
-                   "brisvane-cli: %lld existing output(s) skipped: the overwrite question needs "
-                   "a terminal; --overwrite yes replaces them.\n",
-                   static_cast<long long>(skipped));
+                   "brisvane-cli: %lld existing output(s) skipped: %s; --overwrite yes "
+                   "replaces them.\n",
+                   static_cast<long long>(skipped), why);
     }
   }
   if (!a.report.isEmpty()) {

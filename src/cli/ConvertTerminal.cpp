@@ -108,10 +108,12 @@ QString TerminalRunObserver::RowLine(const FileResult& result) {
       .join(QLatin1Char('\t'));
 }
 
-void TerminalRunObserver::RowStarted(int number, const QString&, const QString&) {
+void TerminalRunObserver::RowStarted(int, const QString&, const QString&) {
   {
+    // The place in this run, not the row's number: a slice of a list numbers its rows over the
+    // whole list.
     std::lock_guard<std::mutex> lock(mutex_);
-    current_ = number;
+    current_ = int(rows_.size()) + 1;
   }
   Tick(-1);
 }

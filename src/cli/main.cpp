@@ -2,9 +2,11 @@
 #include <QLocale>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 
 #include "cli/Commands.h"
 #include "imaging/AtomicWrite.h"
+#include "imaging/MemoryTuning.h"
 #include "imaging/NativePath.h"
 
 namespace {
@@ -16,7 +18,7 @@ const char* kUsage =
     "                       [--overwrite ask|yes|no] [--no-keep-date] [--options FILE.ccf]\n"
     "                       [--settings FILE.db] [--set NAME=VALUE]... [--sort KEY]\n"
     "                       [--jobs N] [--memory-limit SIZE] [--report FILE.csv|FILE.json]\n"
-    "                       [--quiet] PATH...\n"
+    "                       [--shard K/N] [--quiet] PATH...\n"
     "  brisvane-cli rename --pattern P [--start N] [--continuous]\n"
     "                      [--ext-case nochange|lower|upper] [--sort KEY] [--dry-run] [--yes]\n"
     "                      [--undo-log FILE] [--quiet] PATH...\n"
@@ -65,6 +67,8 @@ int UsageError(const QString& message) {
 }  // namespace bv::cli
 
 int main(int argc, char** argv) {
+  // Large pages and large blocks given back at once: faster, and memory flat over many files.
+  if (argc > 1 && std::strcmp(argv[1], "convert") == 0) bv::TuneMemoryForLargeImages(argv);
   // Text drawing needs a GUI application; the offscreen platform works without a display.
   if (!std::getenv("QT_QPA_PLATFORM")) setenv("QT_QPA_PLATFORM", "offscreen", 1);
   QLocale::setDefault(QLocale::c());

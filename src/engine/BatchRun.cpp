@@ -54,6 +54,16 @@ RunConfig RunConfigFromSettings(const TResizerSettings& s, int startNumber,
   return c;
 }
 
+bool InShard(int number, int shard, int shardCount) {
+  if (shardCount <= 1) return true;
+  return (number - 1) % shardCount == shard - 1;
+}
+
+int ShardFileCount(int files, int shard, int shardCount) {
+  if (shardCount <= 1) return files;
+  return files < shard ? 0 : (files - shard) / shardCount + 1;
+}
+
 QString FailedMessage(const QString& input, const QString& output) {
   return QStringLiteral("Failed to convert: \n\n") + input + QStringLiteral(" -> ") + output +
          QLatin1Char('\n');
@@ -147,7 +157,8 @@ void BatchRun::Walk(const NodeList& topLevel) {
   standing_ = Standing::None;
   nextNumber_ = 1;
   allSucceeded_ = true;
-  stats_ = RunStatistics(CountFileNodes(topLevel));
+  stats_ =
+      RunStatistics(ShardFileCount(CountFileNodes(topLevel), config_.shard, config_.shardCount));
   outputFolder_ = OutputFolderWithSeparator(config_.page.OutputFolder);
   budget_ = config_.memoryLimit > 0 ? config_.memoryLimit : DefaultMemoryBudget();
   folderFailure_.clear();
@@ -249,6 +260,7 @@ void BatchRun::AdmitFile(const TInputNode& node, const QString& folderPrefix, in
   job->output = output;
   job->inputKey = inputKey;
   job->outputKey = outputKey;
+  if (!InShard(job->number, config_.shard, config_.shardCount)) return PlanOtherShardFile(*job);
   job->outputExisted = StatPath(output).isFile;
   job->result.number = job->number;
   job->result.input = input;
@@ -293,6 +305,17 @@ void BatchRun::AdmitFile(const TInputNode& node, const QString& folderPrefix, in
   }
   job->memory = std::max<std::int64_t>(0, estimator_(input));
   Enqueue(job);
+}
+
+void BatchRun::PlanOtherShardFile(const Job& job) {
+  // Another machine converts this file. The whole run would write its output unless the file is
+  // missing, clashes, or meets an existing output that is not to be replaced (a slice never
+  // asks); then a later file with the same output is skipped here just as in the whole run.
+  if (!folderFailure_.isEmpty() || !StatPath(job.input).isFile) return;
+  if (!OutputClash(job).isEmpty()) return;
+  if (config_.page.AskBeforeOverwrite && StatPath(job.output).isFile) return;
+  std::lock_guard<std::mutex> lock(mutex_);
+  written_.insert(job.outputKey, job.input);
 }
 
 void BatchRun::WaitUntilNone(const std::function<bool(const Job&)>& conflicts) {

@@ -34,7 +34,19 @@ struct RunConfig {
   // Memory the files being converted at once may take together, in bytes; 0 means
   // DefaultMemoryBudget().
   std::int64_t memoryLimit = 0;
+  // This run converts only the shard-th of shardCount slices of the Input List (1-based): the
+  // files whose row number n has (n - 1) mod shardCount == shard - 1. Names, numbering and the
+  // clash rule are still computed over the whole list, so the slices of one list, run on
+  // separate machines, write exactly the files of one whole run; rows keep their whole-list
+  // numbers.
+  int shard = 1;
+  int shardCount = 1;
 };
+
+// True when the file of row `number` (1-based, in walk order) belongs to the slice.
+bool InShard(int number, int shard, int shardCount);
+// How many of `files` files the slice holds.
+int ShardFileCount(int files, int shard, int shardCount);
 
 // The run configuration of the page settings record plus the page's two unstored controls.
 RunConfig RunConfigFromSettings(const TResizerSettings& settings, int startNumber,
@@ -107,6 +119,8 @@ class BatchRun {
   // The output folder of the files of the folder node at `rel` ("" for the top level).
   QString FolderPrefix(const QString& rel) const;
   void AdmitFile(const TInputNode& node, const QString& folderPrefix, int& sequence);
+  // A file of another slice: its output counts as planned when the whole run would write it.
+  void PlanOtherShardFile(const Job& job);
   // Why the file may not be written to its output in this run; empty when it may.
   QString OutputClash(const Job& job);
   QString OutputName(const TInputNode& node, int& sequence);

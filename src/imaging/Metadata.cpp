@@ -232,8 +232,8 @@ bool PatchExifBlock(std::vector<std::uint8_t>& block, int xdpi, int ydpi, long w
 }
 
 // The raw Exif block and IPTC record of a file: taken from the segments of a JPEG as they are,
-// or built by the library for other formats. False when the file cannot be read. Caller holds
-// the lock.
+// or built by the library for other formats. False when the file cannot be read. Takes the
+// library's lock only around the library's own calls, so reading a file holds up no other.
 bool ReadRawMetadata(const std::string& path, std::vector<std::uint8_t>& exif,
                      std::vector<std::uint8_t>& iptc) {
   std::vector<std::uint8_t> bytes;
@@ -242,14 +242,26 @@ bool ReadRawMetadata(const std::string& path, std::vector<std::uint8_t>& exif,
   const FileType type = DetectFormat(bytes.data(), bytes.size());
   if (IsContainerType(type) || type == FileType::RAW) {
     iptc.clear();
-    const bool found =
-        type == FileType::RAW
-            ? RawFileExifBlock(path, exif)
-            : ContainerExifBlock(MemorySource(bytes.data(), bytes.size()), type, exif) &&
-                  FitExifBlockLocked(exif);
+    // A container's block is found without the library; fitting it, and reading a raw file,
+    // need it.
+    bool found = false;
+    if (type == FileType::RAW) {
+      bytes = {};
+      std::lock_guard<std::mutex> lock(ExivMutex());
+      InitExiv();
+      found = RawFileExifBlock(path, exif);
+    } else if (ContainerExifBlock(MemorySource(bytes.data(), bytes.size()), type, exif)) {
+      bytes = {};
+      std::lock_guard<std::mutex> lock(ExivMutex());
+      InitExiv();
+      found = FitExifBlockLocked(exif);
+    }
     if (!found) exif.clear();
     return true;
   }
+  bytes = {};
+  std::lock_guard<std::mutex> lock(ExivMutex());
+  InitExiv();
   Exiv2::ExifData exifData;
   Exiv2::IptcData iptcData;
   if (!ReadFileMetadata(path, exifData, &iptcData)) return false;
@@ -523,42 +535,40 @@ int EstimateJpegQuality(const std::uint8_t* d, std::size_t n) {
 }
 
 bool SaveJpegWithoutExif(const Image& img, std::vector<std::uint8_t>& out, std::string& error) {
-  Image copy = img;
-  copy.params.meta.clear();
-  return codecs::WriteJpeg(copy, out, error);
+  // Only the metadata differs from the image's, so no copy of the pixels is made.
+  return codecs::WriteJpeg(img, Metadata{}, out, error);
 }
 
 bool SaveJpegKeepingExif(const Image& img, const std::string& inputPath,
                          std::vector<std::uint8_t>& out, std::string& error) {
   out.clear();
   if (img.params.meta.exif.empty()) return codecs::WriteJpeg(img, out, error);
-  Image copy = img;
-  Metadata& meta = copy.params.meta;
+  Metadata meta = img.params.meta;
   meta.orientation = 1;
-  {
-    std::lock_guard<std::mutex> lock(ExivMutex());
-    try {
-      InitExiv();
-      std::vector<std::uint8_t> exif, iptc;
-      if (!ReadRawMetadata(inputPath, exif, iptc)) {
-        error = "cannot read the Exif data of " + inputPath;
-        return false;
-      }
-      if (!exif.empty() && !PatchExifBlock(exif, int(std::lround(img.params.dpiX)),
-                                           int(std::lround(img.params.dpiY)), img.width(),
-                                           img.height(), true, error))
-        return false;
-      meta.exif.swap(exif);
-      if (!iptc.empty()) meta.iptc.swap(iptc);
-    } catch (const std::exception& e) {
-      error = std::string("Exif error: ") + e.what();
-      return false;
-    } catch (...) {
-      error = "Exif error";
+  try {
+    std::vector<std::uint8_t> exif, iptc;
+    if (!ReadRawMetadata(inputPath, exif, iptc)) {
+      error = "cannot read the Exif data of " + inputPath;
       return false;
     }
+    if (!exif.empty()) {
+      std::lock_guard<std::mutex> lock(ExivMutex());
+      InitExiv();
+      if (!PatchExifBlock(exif, int(std::lround(img.params.dpiX)),
+                          int(std::lround(img.params.dpiY)), img.width(), img.height(), true,
+                          error))
+        return false;
+    }
+    meta.exif.swap(exif);
+    if (!iptc.empty()) meta.iptc.swap(iptc);
+  } catch (const std::exception& e) {
+    error = std::string("Exif error: ") + e.what();
+    return false;
+  } catch (...) {
+    error = "Exif error";
+    return false;
   }
-  return codecs::WriteJpeg(copy, out, error);
+  return codecs::WriteJpeg(img, meta, out, error);
 }
 
 bool PatchJfifDensity(const std::string& file, int xdpi, int ydpi) {
@@ -588,17 +598,15 @@ bool PatchExifResolution(const std::string& source, const std::string& target, i
   if (!ReadFileBytes(target, bytes, nullptr) ||
       !JpegFrameSize(bytes.data(), bytes.size(), width, height))
     return false;
-  {
+  try {
+    if (!ReadRawMetadata(source, exif, iptc)) return false;
+    if (exif.empty()) return true;
     std::lock_guard<std::mutex> lock(ExivMutex());
-    try {
-      InitExiv();
-      std::string error;
-      if (!ReadRawMetadata(source, exif, iptc)) return false;
-      if (exif.empty()) return true;
-      if (!PatchExifBlock(exif, xdpi, ydpi, width, height, false, error)) return false;
-    } catch (...) {
-      return false;
-    }
+    InitExiv();
+    std::string error;
+    if (!PatchExifBlock(exif, xdpi, ydpi, width, height, false, error)) return false;
+  } catch (...) {
+    return false;
   }
   if (!ReplaceJpegExif(bytes, exif)) return false;
   return WriteFileAtomically(target, bytes.data(), bytes.size(), nullptr);

@@ -5,6 +5,7 @@
 #include "app/SettingsStore.h"
 #include "app/SingleInstance.h"
 #include "imaging/AtomicWrite.h"
+#include "imaging/MemoryTuning.h"
 #include "ui/mainwindow/BatchConvert.h"
 
 namespace {
@@ -31,6 +32,8 @@ int main(int argc, char** argv) {
     bv::RemoveUserSettings();
     return 0;
   }
+  // Large pages and large blocks given back at once: faster, and memory flat over many files.
+  bv::TuneMemoryForLargeImages(argv);
   // A write beyond a file-size limit then fails that one file instead of ending the program.
   bv::IgnoreFileSizeSignal();
   TApplication app(argc, argv);

@@ -269,8 +269,11 @@ struct EncodeContext {
   std::vector<std::uint8_t> row;
   std::vector<std::uint8_t> marker;
   std::string error;
+  // A buffer given to the library up front; it stays ours when the library grows past it.
+  unsigned char* initialBuffer = nullptr;
   ~EncodeContext() {
     if (created) jpeg_destroy_compress(&cinfo);
+    if (initialBuffer != buffer) std::free(initialBuffer);
     std::free(buffer);
   }
 };
@@ -310,7 +313,7 @@ bool WriteMarkerChecked(jpeg_compress_struct& cinfo, int code, const std::uint8_
   return true;
 }
 
-bool Encode(EncodeContext& ctx, const Image& img) {
+bool Encode(EncodeContext& ctx, const Image& img, const Metadata& meta) {
   jpeg_compress_struct& cinfo = ctx.cinfo;
   if (setjmp(ctx.err.jump)) {
     ctx.error = ctx.err.message;
@@ -349,7 +352,6 @@ bool Encode(EncodeContext& ctx, const Image& img) {
   cinfo.Y_density = UINT16(std::clamp(std::lround(p.dpiY), 1L, 65535L));
 
   jpeg_start_compress(&cinfo, TRUE);
-  const Metadata& meta = p.meta;
   if (!meta.exif.empty()) {
     ctx.marker.assign({'E', 'x', 'i', 'f', 0, 0});
     ctx.marker.insert(ctx.marker.end(), meta.exif.begin(), meta.exif.end());
@@ -381,11 +383,24 @@ bool Encode(EncodeContext& ctx, const Image& img) {
     WriteMarkerChecked(cinfo, JPEG_COM, reinterpret_cast<const std::uint8_t*>(meta.comment.data()),
                        meta.comment.size());
 
-  ctx.row.resize(std::size_t(img.width()) * std::size_t(cinfo.input_components));
-  while (cinfo.next_scanline < cinfo.image_height) {
-    FillRow(img, int(cinfo.next_scanline), in, ctx.row.data());
-    JSAMPROW rows[1] = {ctx.row.data()};
-    jpeg_write_scanlines(&cinfo, rows, 1);
+  if (in == JCS_RGB) {
+    // RGB goes in as the image stores it: straight from its rows, several at a time (the
+    // library only reads them).
+    constexpr int kBatch = 16;
+    JSAMPROW rows[kBatch];
+    while (cinfo.next_scanline < cinfo.image_height) {
+      const int y = int(cinfo.next_scanline);
+      const int n = std::min(kBatch, img.height() - y);
+      for (int i = 0; i < n; ++i) rows[i] = const_cast<JSAMPROW>(img.row(y + i));
+      jpeg_write_scanlines(&cinfo, rows, JDIMENSION(n));
+    }
+  } else {
+    ctx.row.resize(std::size_t(img.width()) * std::size_t(cinfo.input_components));
+    while (cinfo.next_scanline < cinfo.image_height) {
+      FillRow(img, int(cinfo.next_scanline), in, ctx.row.data());
+      JSAMPROW rows[1] = {ctx.row.data()};
+      jpeg_write_scanlines(&cinfo, rows, 1);
+    }
   }
   jpeg_finish_compress(&cinfo);
   return true;
@@ -410,13 +425,24 @@ bool ReadJpeg(const std::uint8_t* data, std::size_t size, Image& img, const Load
 }
 
 bool WriteJpeg(const Image& img, std::vector<std::uint8_t>& out, std::string& error) {
+  return WriteJpeg(img, img.params.meta, out, error);
+}
+
+bool WriteJpeg(const Image& img, const Metadata& meta, std::vector<std::uint8_t>& out,
+               std::string& error) {
   out.clear();
   if (img.isEmpty()) {
     error = "no image to write";
     return false;
   }
   EncodeContext ctx;
-  if (!Encode(ctx, img)) {
+  // Room for about three bits a pixel up front, so that the library seldom grows its buffer by
+  // copying it (pages that are never written take no memory).
+  ctx.bufferSize = std::max<unsigned long>(
+      65536, (unsigned long)(std::uint64_t(img.width()) * std::uint64_t(img.height()) * 3 / 8));
+  ctx.buffer = ctx.initialBuffer = static_cast<unsigned char*>(std::malloc(ctx.bufferSize));
+  if (ctx.buffer == nullptr) ctx.bufferSize = 0;  // the library then allocates its own
+  if (!Encode(ctx, img, meta)) {
     error = ctx.error.empty() ? "cannot encode JPEG" : ctx.error;
     return false;
   }

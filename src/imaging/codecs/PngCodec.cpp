@@ -164,6 +164,11 @@ bool DecodePng(PngIo& io, ReadState& st, Image& img, std::vector<std::uint8_t>& 
   png_set_chunk_malloc_max(st.png, kMaxChunkBytes);
   png_set_chunk_cache_max(st.png, kMaxAncillaryChunks);
   png_set_read_fn(st.png, &io, ReadData);
+#ifdef PNG_IGNORE_ADLER32
+  // Every chunk's CRC already guards the compressed data; the stream's own checksum would
+  // cost a twentieth of the decode again.
+  png_set_option(st.png, PNG_IGNORE_ADLER32, PNG_OPTION_ON);
+#endif
   png_read_info(st.png, st.info);
 
   const png_uint_32 width = png_get_image_width(st.png, st.info);
