@@ -13,8 +13,6 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QScrollArea>
-#include <QScrollBar>
 #include <QSpinBox>
 #include <QSplitter>
 #include <QToolButton>
@@ -37,6 +35,7 @@
 #include "ui/common/InputListPanel.h"
 #include "ui/common/InputTreeView.h"
 #include "ui/common/MessageBoxes.h"
+#include "ui/common/PageFrame.h"
 #include "ui/common/PreviewBox.h"
 #include "ui/common/WindowServices.h"
 #include "ui/convertpage/ConvertDialog.h"
@@ -97,58 +96,14 @@ TFBConvert::TFBConvert(TResizerSettings& live, TProgramSettings& program, QWidge
 
 TFBConvert::~TFBConvert() = default;
 
-bool TFBConvert::eventFilter(QObject* watched, QEvent* event) {
-  if (settingsScroll_ != nullptr && watched == settingsScroll_->widget() &&
-      event->type() == QEvent::LayoutRequest) {
-    const int width = settingsScroll_->widget()->minimumSizeHint().width() +
-                      settingsScroll_->verticalScrollBar()->sizeHint().width();
-    if (width != settingsScroll_->minimumWidth()) settingsScroll_->setMinimumWidth(width);
-  }
-  return QWidget::eventFilter(watched, event);
-}
-
 void TFBConvert::BuildControls() {
   browser_ = new TSourceBrowser(this);
   browser_->setObjectName(QStringLiteral("SourceBrowser"));
   panel_ = new TInputListPanel(TInputListPanel::Page::Convert, this);
   panel_->setObjectName(QStringLiteral("InputList"));
 
-  rightSplitter_ = new QSplitter(Qt::Vertical, this);
-  rightSplitter_->setChildrenCollapsible(false);
-  rightSplitter_->addWidget(panel_);
-  // On a small screen the settings scroll rather than push the window off the screen.
-  // They keep their natural width; on a low screen they scroll rather than push the window off it.
-  settingsScroll_ = new QScrollArea(this);
-  settingsScroll_->setObjectName(QStringLiteral("SettingsScroll"));
-  settingsScroll_->setFrameShape(QFrame::NoFrame);
-  settingsScroll_->setWidgetResizable(true);
-  settingsScroll_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-  settingsScroll_->setWidget(settingsPanel());
-  settingsScroll_->viewport()->setAutoFillBackground(false);
-  settingsScroll_->widget()->setAutoFillBackground(false);
-  settingsScroll_->setMinimumWidth(settingsScroll_->widget()->minimumSizeHint().width() +
-                                   settingsScroll_->verticalScrollBar()->sizeHint().width());
-  // Controls that appear later (the "Advanced Options" button) widen the settings; the
-  // scroll area follows, so the window grows instead of cutting them off.
-  settingsScroll_->widget()->installEventFilter(this);
-  settingsScroll_->setMinimumHeight(settingsScroll_->widget()->sizeHint().height() / 2);
-  rightSplitter_->addWidget(settingsScroll_);
-  rightSplitter_->setStretchFactor(0, 1);
-  rightSplitter_->setStretchFactor(1, 0);
-
-  splitter_ = new QSplitter(Qt::Horizontal, this);
-  splitter_->setObjectName(QStringLiteral("PageSplitter"));
-  splitter_->setChildrenCollapsible(false);
-  splitter_->addWidget(browser_);
-  splitter_->addWidget(rightSplitter_);
-  // The browser takes a third of the width, the Input List and the settings the rest.
-  splitter_->setStretchFactor(0, 1);
-  splitter_->setStretchFactor(1, 2);
-  splitter_->setSizes({1000, 2000});
-
-  auto* layout = new QVBoxLayout(this);
-  layout->setContentsMargins(6, 6, 6, 6);
-  layout->addWidget(splitter_);
+  frame_ = new TPageFrame(this, browser_, panel_, settingsPanel());
+  splitter_ = frame_->splitter();
 
   connect(panel_, &TInputListPanel::addRequested, this, &TFBConvert::BntAddClick);
   connect(panel_, &TInputListPanel::addAllRequested, this, &TFBConvert::BntAddAllClick);
@@ -380,10 +335,7 @@ void TFBConvert::showEvent(QShowEvent* event) {
   QWidget::showEvent(event);
   if (laidOut_) return;
   laidOut_ = true;
-  // The settings start at their natural height; the Input List takes the rest.
-  const int natural = settingsScroll_->widget()->sizeHint().height();
-  const int total = rightSplitter_->height();
-  if (total > natural) rightSplitter_->setSizes({total - natural, natural});
+  frame_->SettleHeights();
 }
 
 std::array<QString, 3> TFBConvert::fileInfoTexts() const {

@@ -14,7 +14,6 @@ class QCheckBox;
 class QComboBox;
 class QLabel;
 class QLineEdit;
-class QScrollArea;
 class QPushButton;
 class QSpinBox;
 class QSplitter;
@@ -25,6 +24,7 @@ namespace bv {
 class TAdvancedOptionsWindow;
 class TFullPreview;
 class TInputListPanel;
+class TPageFrame;
 class TIOParameter;
 class TPreviewBox;
 class TSourceBrowser;
@@ -88,7 +88,6 @@ class TFBConvert : public QWidget {
 
  protected:
   void showEvent(QShowEvent* event) override;
-  bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
   void BuildControls();
@@ -109,8 +108,7 @@ class TFBConvert : public QWidget {
   FileConverter converter_;
 
   QSplitter* splitter_ = nullptr;
-  QSplitter* rightSplitter_ = nullptr;
-  QScrollArea* settingsScroll_ = nullptr;
+  TPageFrame* frame_ = nullptr;
   bool laidOut_ = false;
   TSourceBrowser* browser_ = nullptr;
   TInputListPanel* panel_ = nullptr;

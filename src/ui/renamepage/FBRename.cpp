@@ -10,8 +10,6 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
-#include <QScrollArea>
-#include <QScrollBar>
 #include <QSpinBox>
 #include <QSplitter>
 #include <QVBoxLayout>
@@ -27,6 +25,7 @@
 #include "ui/common/InputListPanel.h"
 #include "ui/common/InputTreeView.h"
 #include "ui/common/MessageBoxes.h"
+#include "ui/common/PageFrame.h"
 #include "ui/common/PreviewBox.h"
 #include "ui/common/WindowServices.h"
 #include "ui/renamepage/RenameDialog.h"
@@ -95,37 +94,8 @@ void TFBRename::BuildControls() {
   connect(panel_, &TInputListPanel::menuOpening, this,
           [this] { undoAction_->setEnabled(CanUndo()); });
 
-  rightSplitter_ = new QSplitter(Qt::Vertical, this);
-  rightSplitter_->setChildrenCollapsible(false);
-  rightSplitter_->addWidget(panel_);
-  // The settings keep their natural width; on a low screen they scroll.
-  settingsScroll_ = new QScrollArea(this);
-  settingsScroll_->setObjectName(QStringLiteral("SettingsScroll"));
-  settingsScroll_->setFrameShape(QFrame::NoFrame);
-  settingsScroll_->setWidgetResizable(true);
-  settingsScroll_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-  settingsScroll_->setWidget(settingsPanel());
-  settingsScroll_->viewport()->setAutoFillBackground(false);
-  settingsScroll_->widget()->setAutoFillBackground(false);
-  settingsScroll_->setMinimumWidth(settingsScroll_->widget()->minimumSizeHint().width() +
-                                   settingsScroll_->verticalScrollBar()->sizeHint().width());
-  settingsScroll_->setMinimumHeight(settingsScroll_->widget()->sizeHint().height() / 2);
-  rightSplitter_->addWidget(settingsScroll_);
-  rightSplitter_->setStretchFactor(0, 1);
-  rightSplitter_->setStretchFactor(1, 0);
-
-  splitter_ = new QSplitter(Qt::Horizontal, this);
-  splitter_->setObjectName(QStringLiteral("PageSplitter"));
-  splitter_->setChildrenCollapsible(false);
-  splitter_->addWidget(browser_);
-  splitter_->addWidget(rightSplitter_);
-  splitter_->setStretchFactor(0, 1);
-  splitter_->setStretchFactor(1, 2);
-  splitter_->setSizes({1000, 2000});
-
-  auto* layout = new QVBoxLayout(this);
-  layout->setContentsMargins(6, 6, 6, 6);
-  layout->addWidget(splitter_);
+  frame_ = new TPageFrame(this, browser_, panel_, settingsPanel());
+  splitter_ = frame_->splitter();
 
   connect(panel_, &TInputListPanel::addRequested, this, &TFBRename::BntAddClick);
   connect(panel_, &TInputListPanel::addAllRequested, this, &TFBRename::BntAddAllClick);
@@ -248,10 +218,7 @@ void TFBRename::showEvent(QShowEvent* event) {
   QWidget::showEvent(event);
   if (laidOut_) return;
   laidOut_ = true;
-  // The settings start at their natural height; the Input List takes the rest.
-  const int natural = settingsScroll_->widget()->sizeHint().height();
-  const int total = rightSplitter_->height();
-  if (total > natural) rightSplitter_->setSizes({total - natural, natural});
+  frame_->SettleHeights();
 }
 
 void TFBRename::RestorePageSettings(const TResizerSettings& s) {

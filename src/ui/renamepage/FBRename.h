@@ -12,13 +12,13 @@ class QCheckBox;
 class QComboBox;
 class QLabel;
 class QPushButton;
-class QScrollArea;
 class QSpinBox;
 class QSplitter;
 
 namespace bv {
 
 class TInputListPanel;
+class TPageFrame;
 class TPreviewBox;
 class TSourceBrowser;
 
@@ -87,8 +87,7 @@ class TFBRename : public QWidget {
   void OpenViewImage(int index);
 
   QSplitter* splitter_ = nullptr;
-  QSplitter* rightSplitter_ = nullptr;
-  QScrollArea* settingsScroll_ = nullptr;
+  TPageFrame* frame_ = nullptr;
   bool laidOut_ = false;
   TSourceBrowser* browser_ = nullptr;
   TInputListPanel* panel_ = nullptr;
