@@ -12,6 +12,7 @@
 #include <mutex>
 #include <thread>
 
+#include "cli/ArgScanner.h"
 #include "cli/Commands.h"
 #include "cli/ConvertTerminal.h"
 #include "cli/PageSettingsArgs.h"
@@ -128,45 +129,18 @@ std::optional<int> ParseFormat(const QString& v) {
 
 // Parses the arguments; returns an empty string or the usage error's message.
 QString ParseArgs(const QStringList& args, ConvertArgs& a, bool& help) {
-  bool optionsEnded = false;
-  for (qsizetype i = 0; i < args.size(); ++i) {
-    QString arg = args[i];
-    if (optionsEnded || !arg.startsWith(QLatin1Char('-')) || arg == QLatin1String("-")) {
-      a.paths << arg;
-      continue;
-    }
-    if (arg == QLatin1String("--")) {
-      optionsEnded = true;
-      continue;
-    }
-    QString inlineValue;
-    bool hasInline = false;
-    if (arg.startsWith(QLatin1String("--")) && arg.contains(QLatin1Char('='))) {
-      const qsizetype eq = arg.indexOf(QLatin1Char('='));
-      inlineValue = arg.mid(eq + 1);
-      arg = arg.left(eq);
-      hasInline = true;
-    }
-    auto value = [&](QString& out) -> bool {
-      if (hasInline) {
-        out = inlineValue;
-        return true;
-      }
-      if (i + 1 >= args.size()) return false;
-      out = args[++i];
-      return true;
-    };
-    auto needs = [&](const QString& name) {
-      return QStringLiteral("'%1' needs a value").arg(name);
-    };
+  ArgScanner scan(args);
+  while (scan.Next(a.paths)) {
+    const QString& arg = scan.option();
+    auto value = [&scan](QString& out) { return scan.Value(out); };
     QString v;
     if (arg == QLatin1String("-h") || arg == QLatin1String("--help")) {
       help = true;
     } else if (arg == QLatin1String("-o") || arg == QLatin1String("--output")) {
-      if (!value(v)) return needs(arg);
+      if (!value(v)) return scan.Needs();
       a.outputFolder = v;
     } else if (arg == QLatin1String("-f") || arg == QLatin1String("--format")) {
-      if (!value(v)) return needs(arg);
+      if (!value(v)) return scan.Needs();
       const auto f = ParseFormat(v);
       if (!f)
         return QStringLiteral("unknown output format '%1' (%2)")
@@ -176,11 +150,11 @@ QString ParseArgs(const QStringList& args, ConvertArgs& a, bool& help) {
     } else if (arg == QLatin1String("--flat")) {
       a.flat = true;
     } else if (arg == QLatin1String("--rename")) {
-      if (!value(v)) return needs(arg);
+      if (!value(v)) return scan.Needs();
       a.rename = true;
       a.pattern = v;
     } else if (arg == QLatin1String("--start")) {
-      if (!value(v)) return needs(arg);
+      if (!value(v)) return scan.Needs();
       bool ok = false;
       a.start = v.toInt(&ok);
       if (!ok || a.start < 0 || a.start > 100000)
@@ -188,7 +162,7 @@ QString ParseArgs(const QStringList& args, ConvertArgs& a, bool& help) {
     } else if (arg == QLatin1String("--continuous")) {
       a.continuous = true;
     } else if (arg == QLatin1String("--ext-case")) {
-      if (!value(v)) return needs(arg);
+      if (!value(v)) return scan.Needs();
       const Choice* c = FindChoiceByWord(ConvertExtCaseChoices(), v);
       if (c == nullptr)
         return QStringLiteral("--ext-case takes %1, not '%2'")
@@ -196,7 +170,7 @@ QString ParseArgs(const QStringList& args, ConvertArgs& a, bool& help) {
       a.extCase = c->value;
       a.haveExtCase = true;
     } else if (arg == QLatin1String("--overwrite")) {
-      if (!value(v)) return needs(arg);
+      if (!value(v)) return scan.Needs();
       if (v == QLatin1String("ask"))
         a.overwrite = ConvertArgs::Overwrite::Ask;
       else if (v == QLatin1String("yes"))
@@ -208,37 +182,37 @@ QString ParseArgs(const QStringList& args, ConvertArgs& a, bool& help) {
     } else if (arg == QLatin1String("--no-keep-date")) {
       a.noKeepDate = true;
     } else if (arg == QLatin1String("--options")) {
-      if (!value(v)) return needs(arg);
+      if (!value(v)) return scan.Needs();
       a.optionsFiles << v;
     } else if (arg == QLatin1String("--settings")) {
-      if (!value(v)) return needs(arg);
+      if (!value(v)) return scan.Needs();
       a.settingsFiles << v;
     } else if (arg == QLatin1String("--set")) {
-      if (!value(v)) return needs(arg);
+      if (!value(v)) return scan.Needs();
       a.sets << v;
     } else if (arg == QLatin1String("--sort")) {
-      if (!value(v)) return needs(arg);
+      if (!value(v)) return scan.Needs();
       a.sort = ParseSortKey(v);
       if (!a.sort) return QStringLiteral("unknown sort key '%1'").arg(v);
     } else if (arg == QLatin1String("--jobs") || arg == QLatin1String("-j")) {
-      if (!value(v)) return needs(arg);
+      if (!value(v)) return scan.Needs();
       bool ok = false;
       a.jobs = v.toInt(&ok);
       if (!ok || a.jobs < 1 || a.jobs > 256)
         return QStringLiteral("--jobs takes a number from 1 to 256, not '%1'").arg(v);
     } else if (arg == QLatin1String("--memory-limit")) {
-      if (!value(v)) return needs(arg);
+      if (!value(v)) return scan.Needs();
       const auto size = ParseMemorySize(v);
       if (!size)
         return QStringLiteral("--memory-limit takes a size such as 2G or 512M, not '%1'").arg(v);
       a.memoryLimit = *size;
     } else if (arg == QLatin1String("--report")) {
-      if (!value(v)) return needs(arg);
+      if (!value(v)) return scan.Needs();
       if (!IsRunReportPath(v))
         return QStringLiteral("--report writes FILE.csv or FILE.json, not '%1'").arg(v);
       a.report = v;
     } else if (arg == QLatin1String("--shard")) {
-      if (!value(v)) return needs(arg);
+      if (!value(v)) return scan.Needs();
       const QStringList kn = v.split(QLatin1Char('/'));
       bool okK = false, okN = false;
       const int k = kn.size() == 2 ? kn[0].toInt(&okK) : 0;

@@ -9,6 +9,7 @@
 #include <optional>
 #include <thread>
 
+#include "cli/ArgScanner.h"
 #include "cli/Commands.h"
 #include "cli/ConvertTerminal.h"
 #include "engine/RunChecks.h"
@@ -77,35 +78,11 @@ struct RenameArgs {
 };
 
 QString ParseArgs(const QStringList& args, RenameArgs& a, bool& help) {
-  bool optionsEnded = false;
-  for (qsizetype i = 0; i < args.size(); ++i) {
-    QString arg = args[i];
-    if (optionsEnded || !arg.startsWith(QLatin1Char('-')) || arg == QLatin1String("-")) {
-      a.paths << arg;
-      continue;
-    }
-    if (arg == QLatin1String("--")) {
-      optionsEnded = true;
-      continue;
-    }
-    QString inlineValue;
-    bool hasInline = false;
-    if (arg.startsWith(QLatin1String("--")) && arg.contains(QLatin1Char('='))) {
-      const qsizetype eq = arg.indexOf(QLatin1Char('='));
-      inlineValue = arg.mid(eq + 1);
-      arg = arg.left(eq);
-      hasInline = true;
-    }
-    auto value = [&](QString& out) -> bool {
-      if (hasInline) {
-        out = inlineValue;
-        return true;
-      }
-      if (i + 1 >= args.size()) return false;
-      out = args[++i];
-      return true;
-    };
-    const QString needs = QStringLiteral("'%1' needs a value").arg(arg);
+  ArgScanner scan(args);
+  while (scan.Next(a.paths)) {
+    const QString& arg = scan.option();
+    auto value = [&scan](QString& out) { return scan.Value(out); };
+    const QString needs = scan.Needs();
     QString v;
     if (arg == QLatin1String("-h") || arg == QLatin1String("--help")) {
       help = true;
