@@ -173,6 +173,15 @@ TProgressDialog* TInputListPanel::progressDialog() {
   return progress_;
 }
 
+void TInputListPanel::AddFromSource(const QStringList& paths) {
+  if (paths.isEmpty()) {
+    MessageBoxes().Information(
+        window(), QStringLiteral("No files or folders are selected in the \"Source\" list."));
+    return;
+  }
+  AddPaths(paths);
+}
+
 bool TInputListPanel::AddPaths(const QStringList& paths, bool clearSelectionFirst) {
   if (busy_) return false;
   busy_ = true;

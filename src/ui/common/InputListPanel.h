@@ -42,6 +42,9 @@ class TInputListPanel : public QWidget {
   // worker thread behind the "Processing" window. Page controls clear the selection first so
   // that the items go to the top level. Returns false when the addition was cancelled.
   bool AddPaths(const QStringList& paths, bool clearSelectionFirst = true);
+  // "Add =>" and "Add All ==>": the items of the source browser, or the message that none are
+  // selected when there are none.
+  void AddFromSource(const QStringList& paths);
   void Remove();
   void Clear();
   void SelectAll();

@@ -461,23 +461,11 @@ void TFBConvert::OnCountRefreshed(int, int folderCount) {
 }
 
 void TFBConvert::BntAddClick() {
-  const QStringList paths = browser_->selectedPaths();
-  if (paths.isEmpty()) {
-    MessageBoxes().Information(
-        window(), QStringLiteral("No files or folders are selected in the \"Source\" list."));
-    return;
-  }
-  panel_->AddPaths(paths);
+  panel_->AddFromSource(browser_->selectedPaths());
 }
 
 void TFBConvert::BntAddAllClick() {
-  const QStringList paths = browser_->listedPaths();
-  if (paths.isEmpty()) {
-    MessageBoxes().Information(
-        window(), QStringLiteral("No files or folders are selected in the \"Source\" list."));
-    return;
-  }
-  panel_->AddPaths(paths);
+  panel_->AddFromSource(browser_->listedPaths());
 }
 
 void TFBConvert::BntStartClick() {

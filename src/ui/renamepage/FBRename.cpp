@@ -263,23 +263,11 @@ void TFBRename::BntRenameClick() {
 }
 
 void TFBRename::BntAddClick() {
-  const QStringList paths = browser_->selectedPaths();
-  if (paths.isEmpty()) {
-    MessageBoxes().Information(
-        window(), QStringLiteral("No files or folders are selected in the \"Source\" list."));
-    return;
-  }
-  panel_->AddPaths(paths);
+  panel_->AddFromSource(browser_->selectedPaths());
 }
 
 void TFBRename::BntAddAllClick() {
-  const QStringList paths = browser_->listedPaths();
-  if (paths.isEmpty()) {
-    MessageBoxes().Information(
-        window(), QStringLiteral("No files or folders are selected in the \"Source\" list."));
-    return;
-  }
-  panel_->AddPaths(paths);
+  panel_->AddFromSource(browser_->listedPaths());
 }
 
 void TFBRename::BntStartClick() {
