@@ -140,10 +140,10 @@ std::vector<FolderEntry> TFolderModel::List(const QString& folder, const QString
   return out;
 }
 
-bool TFolderModel::Less(const FolderEntry& a, const FolderEntry& b, SortSpec spec) {
+bool TFolderModel::Less(const FolderEntry& a, const FolderEntry& b, SortBy by) {
   if (a.isFolder() != b.isFolder()) return a.isFolder();
   int c = 0;
-  switch (spec.column) {
+  switch (by.column) {
     case SizeColumn: c = a.size < b.size ? -1 : (a.size > b.size ? 1 : 0); break;
     case TypeColumn: c = a.type.compare(b.type, Qt::CaseInsensitive); break;
     case ModifiedColumn:
@@ -153,7 +153,7 @@ bool TFolderModel::Less(const FolderEntry& a, const FolderEntry& b, SortSpec spe
   }
   if (c == 0) c = NaturalCompareBytes(a.key, b.key);
   if (c == 0) c = a.path.compare(b.path);
-  return spec.order == Qt::AscendingOrder ? c < 0 : c > 0;
+  return by.order == Qt::AscendingOrder ? c < 0 : c > 0;
 }
 
 void TFolderModel::startListing() {
@@ -161,7 +161,7 @@ void TFolderModel::startListing() {
   listing_ = true;
   const QString folder = folder_;
   const QStringList patterns = patterns_;
-  const SortSpec spec = sort_;
+  const SortBy by = sort_;
   QPointer<TFolderModel> self(this);
   // The result goes through the application object, which outlives every model: a model closed
   // while its folder is still being listed simply never hears back.
@@ -169,7 +169,7 @@ void TFolderModel::startListing() {
     bool exists = false;
     std::vector<FolderEntry> entries = List(folder, patterns, exists);
     std::sort(entries.begin(), entries.end(),
-              [spec](const FolderEntry& a, const FolderEntry& b) { return Less(a, b, spec); });
+              [by](const FolderEntry& a, const FolderEntry& b) { return Less(a, b, by); });
     QMetaObject::invokeMethod(
         QCoreApplication::instance(),
         [self, request, exists, entries = std::move(entries)]() mutable {
@@ -186,9 +186,9 @@ void TFolderModel::listed(quint64 request, bool exists, std::vector<FolderEntry>
     emit folderMissing(folder_);
     return;
   }
-  const SortSpec spec = sort_;
+  const SortBy by = sort_;
   std::sort(entries.begin(), entries.end(),
-            [spec](const FolderEntry& a, const FolderEntry& b) { return Less(a, b, spec); });
+            [by](const FolderEntry& a, const FolderEntry& b) { return Less(a, b, by); });
   merge(std::move(entries));
   emit populated();
 }
@@ -197,10 +197,10 @@ void TFolderModel::listed(quint64 request, bool exists, std::vector<FolderEntry>
 // list are removed, items only in the new one inserted, items in both updated in place. Runs of
 // neighbours go in one step, so a first listing is a single insertion.
 void TFolderModel::merge(std::vector<FolderEntry> fresh) {
-  const SortSpec spec = sort_;
+  const SortBy by = sort_;
   std::size_t row = 0, j = 0;
   auto sameItem = [&](const FolderEntry& a, const FolderEntry& b) {
-    return !Less(a, b, spec) && !Less(b, a, spec);
+    return !Less(a, b, by) && !Less(b, a, by);
   };
   while (row < entries_.size() || j < fresh.size()) {
     if (row < entries_.size() && j < fresh.size() && sameItem(entries_[row], fresh[j])) {
@@ -216,8 +216,7 @@ void TFolderModel::merge(std::vector<FolderEntry> fresh) {
     }
     // A run of removals: old items ordered before the next new one (or all that are left).
     std::size_t end = row;
-    while (end < entries_.size() && (j >= fresh.size() || Less(entries_[end], fresh[j], spec)))
-      ++end;
+    while (end < entries_.size() && (j >= fresh.size() || Less(entries_[end], fresh[j], by))) ++end;
     if (end > row) {
       beginRemoveRows(QModelIndex(), int(row), int(end) - 1);
       entries_.erase(entries_.begin() + std::ptrdiff_t(row),
@@ -228,8 +227,7 @@ void TFolderModel::merge(std::vector<FolderEntry> fresh) {
     }
     // A run of insertions: new items ordered before the next old one (or all that are left).
     std::size_t stop = j;
-    while (stop < fresh.size() &&
-           (row >= entries_.size() || Less(fresh[stop], entries_[row], spec)))
+    while (stop < fresh.size() && (row >= entries_.size() || Less(fresh[stop], entries_[row], by)))
       ++stop;
     if (stop > j) {
       beginInsertRows(QModelIndex(), int(row), int(row + (stop - j)) - 1);
@@ -383,9 +381,9 @@ void TFolderModel::sort(int column, Qt::SortOrder order) {
   emit layoutAboutToBeChanged({}, QAbstractItemModel::VerticalSortHint);
   std::vector<int> perm(entries_.size());
   std::iota(perm.begin(), perm.end(), 0);
-  const SortSpec spec = sort_;
+  const SortBy by = sort_;
   std::stable_sort(perm.begin(), perm.end(), [&](int a, int b) {
-    return Less(entries_[std::size_t(a)], entries_[std::size_t(b)], spec);
+    return Less(entries_[std::size_t(a)], entries_[std::size_t(b)], by);
   });
   std::vector<FolderEntry> sorted;
   sorted.reserve(entries_.size());

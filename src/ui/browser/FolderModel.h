@@ -81,11 +81,11 @@ class TFolderModel : public QAbstractTableModel {
   void renameFailed(const QString& message);
 
  private:
-  struct SortSpec {
+  struct SortBy {
     int column = NameColumn;
     Qt::SortOrder order = Qt::AscendingOrder;
   };
-  static bool Less(const FolderEntry& a, const FolderEntry& b, SortSpec spec);
+  static bool Less(const FolderEntry& a, const FolderEntry& b, SortBy by);
   static std::vector<FolderEntry> List(const QString& folder, const QStringList& patterns,
                                        bool& exists);
 
@@ -100,7 +100,7 @@ class TFolderModel : public QAbstractTableModel {
   std::vector<FolderEntry> entries_;
   mutable QHash<QString, int> rows_;
   mutable bool rowsDirty_ = true;
-  SortSpec sort_;
+  SortBy sort_;
   quint64 request_ = 0;
   bool listing_ = false;
   QFileSystemWatcher watcher_;
