@@ -11,6 +11,7 @@
 
 #include "imaging/ExifBlock.h"
 #include "imaging/codecs/Codecs.h"
+#include "imaging/codecs/JpegCoefficientStore.h"
 #include "imaging/codecs/JpegMarkers.h"
 
 namespace bv::codecs {
@@ -90,6 +91,7 @@ struct DecodeContext {
   jpeg_decompress_struct cinfo{};
   ErrorManager err;
   ProgressMonitor progress{};
+  JpegCoefficientStore coefficients;
   bool created = false;
   std::vector<std::uint8_t> row;
   std::string error;
@@ -220,6 +222,9 @@ bool Decode(DecodeContext& ctx, const std::uint8_t* data, std::size_t size, Imag
     }
   }
 
+  // A file in several scans is read whole before any row comes out; its coefficients are kept
+  // compactly meanwhile.
+  if (cinfo.progressive_mode) ctx.coefficients.Install(&cinfo);
   jpeg_start_decompress(&cinfo);
   // A progressive file is read whole here: stop before the output pass when it was cut off.
   if (ctx.err.cutShort) {
