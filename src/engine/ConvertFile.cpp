@@ -2,7 +2,9 @@
 
 #include <utility>
 
+#include "engine/GeometrySteps.h"
 #include "engine/LosslessCrop.h"
+#include "engine/OptionSteps.h"
 #include "engine/OutputPaths.h"
 #include "engine/PlanDecodeSize.h"
 #include "engine/WriterParams.h"
@@ -13,6 +15,8 @@
 #include "imaging/LosslessJpeg.h"
 #include "imaging/Metadata.h"
 #include "imaging/NativePath.h"
+#include "imaging/Resample.h"
+#include "imaging/Resize.h"
 
 namespace bv {
 
@@ -24,7 +28,60 @@ struct LoadedFile {
   std::vector<std::uint8_t> jpeg;  // the file's bytes, kept for the lossless path
   int orientation = 1;             // the JPEG's Exif orientation
   DecodePlan plan;
+  bool resized = false;            // resized as it was decoded (LoadResizedJpeg)
 };
+
+// Hands the decoder's rows to the resampler.
+class ResizingSink : public RowSink {
+ public:
+  ResizingSink(const ResizePlan& plan, ResampleFilter filter) : plan_(plan), filter_(filter) {}
+  bool Start(int width, int height) override {
+    return resampler_.Begin(width, height, int(plan_.width), int(plan_.height), filter_, out_);
+  }
+  void NextRows(int count, std::uint8_t** rows) override { resampler_.NextRows(count, rows); }
+  void RowsFilled(int count) override { resampler_.RowsFilled(count); }
+  // The resized picture, once every row is in.
+  Image& Finish() {
+    resampler_.Finish();
+    return out_;
+  }
+
+ private:
+  ResizePlan plan_;
+  ResampleFilter filter_;
+  StreamResampler resampler_;
+  Image out_;
+};
+
+// When the resize is the first step that touches the pixels, a JPEG that needs no turn is
+// resized as its rows come from the decoder, so that the picture is never held at full size:
+// the same pixels as the resize step would make, in a fraction of the memory. False when the
+// file is not one of those (`streamed` false), or when it cannot be decoded.
+bool LoadResizedJpeg(Image& work, const std::vector<std::uint8_t>& bytes, const LoadOptions& opt,
+                     const ConvertSettings& settings, int width, int height, LoadedFile& file,
+                     bool& streamed, std::string& error) {
+  streamed = false;
+  const TOptionsInfo& o = settings.page.AdvancedOptions;
+  if (file.orientation != 1 || !kResizeStep.isActive(o) || kCropStep.isActive(o) ||
+      kAdjustColorsStep.isActive(o) || kFlipRotateStep.isActive(o))
+    return false;
+  const ResizeParams params = ResizeParamsFrom(o);
+  // A reduced decode resizes from the file's size too, so the plan is the same either way.
+  const ResizePlan plan = PlanResize(width, height, params);
+  if (!plan.resample || !StreamResampler::Streams(params.filter)) return false;
+  ResizingSink sink(plan, params.filter);
+  bool streams = false;
+  const bool ok = LoadJpegRows(bytes.data(), bytes.size(), work, opt, sink, streams, &error);
+  streamed = streams;
+  if (!ok) return false;
+  work.swapPixels(sink.Finish());
+  if (!CutToPlan(work, plan)) {
+    error = "cannot cut the resized picture";
+    return false;
+  }
+  file.resized = true;
+  return true;
+}
 
 // The upright size and the orientation of a JPEG from its headers, without decoding it.
 bool UprightJpegSize(const std::vector<std::uint8_t>& bytes, int& width, int& height,
@@ -67,7 +124,15 @@ bool LoadJpegForConversion(Image& work, const std::string& path, const ConvertSe
       }
     }
   }
-  if (!LoadImageFromMemory(bytes.data(), bytes.size(), work, opt, &error)) return false;
+  bool streamed = false;
+  if (settings.page.UseAdvancedOptions && !file.lossless && width > 0 && height > 0 &&
+      LoadResizedJpeg(work, bytes, opt, settings, width, height, file, streamed, error)) {
+    // Loaded and resized.
+  } else if (streamed) {
+    return false;  // the file streams but did not decode
+  } else if (!LoadImageFromMemory(bytes.data(), bytes.size(), work, opt, &error)) {
+    return false;
+  }
   // The size as loaded is the file's, whatever size it was decoded at.
   result.loadedWidth = width > 0 ? width : work.width();
   result.loadedHeight = height > 0 ? height : work.height();
@@ -134,6 +199,7 @@ bool EncodeForOutput(Image& work, const QString& input, const QString& output,
     context.resources = settings.resources.get();
     context.resizeBaseWidth = file.plan.resizeBaseWidth;
     context.resizeBaseHeight = file.plan.resizeBaseHeight;
+    context.resized = file.resized;
     result.stepFailures = ApplyAdvancedOptions(work, settings.page.AdvancedOptions, context);
   }
   work.background = clWhite;

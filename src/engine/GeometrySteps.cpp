@@ -26,6 +26,7 @@ bool ApplyFlipRotate(Image& image, const TOptionsInfo& options, const StepContex
 }
 
 bool ApplyResize(Image& image, const TOptionsInfo& options, const StepContext& context) {
+  if (context.resized) return true;
   const ResizeParams params = ResizeParamsFrom(options);
   // After a reduced decode the sizes come from the size the image would have at full
   // resolution, so that they are exactly those of a full decode. (Should a step before have

@@ -26,6 +26,9 @@ struct StepContext {
   // when the image is at full resolution.
   int resizeBaseWidth = 0;
   int resizeBaseHeight = 0;
+  // The load resized the picture already, as its rows came from the decoder: the resize step
+  // has nothing left to do.
+  bool resized = false;
 };
 
 // One option step: its name for messages, whether the options switch it on, and the operation.

@@ -253,6 +253,28 @@ bool LoadImageFromMemory(const std::uint8_t* data, std::size_t size, Image& img,
   return true;
 }
 
+bool LoadJpegRows(const std::uint8_t* data, std::size_t size, Image& img, const LoadOptions& opt,
+                  RowSink& sink, bool& streams, std::string* error) {
+  img.reset();
+  std::string err;
+  bool ok = false;
+  streams = true;
+  try {
+    ok = codecs::ReadJpegRows(data, size, img, opt, sink, streams, err);
+  } catch (const std::exception& e) {
+    err = e.what();
+  }
+  if (!ok) {
+    img.reset();
+    if (error) *error = err.empty() ? "cannot decode image" : err;
+    return false;
+  }
+  // What LoadImageFromMemory does after the decoder, for a file that needs no turn.
+  img.params.fileType = FileType::JPEG;
+  if (opt.autoOrient) SetExifOrientation(img.params.meta.exif, 1);
+  return true;
+}
+
 bool LoadImage(const std::string& path, Image& img, const LoadOptions& opt, std::string* error) {
   // Recognise the content from the file's ends first, so that a large file of another kind is
   // never read into memory whole.

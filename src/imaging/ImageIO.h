@@ -23,6 +23,19 @@ struct LoadOptions {
   int minHeight = 0;
 };
 
+// Takes a picture's rows as a decoder produces them (3 bytes a pixel, top to bottom), in place of
+// a picture held whole.
+class RowSink {
+ public:
+  virtual ~RowSink() = default;
+  // The size the rows come at; false stops the decode.
+  virtual bool Start(int width, int height) = 0;
+  // Where the next `count` rows go.
+  virtual void NextRows(int count, std::uint8_t** rows) = 0;
+  // The rows last handed out are filled.
+  virtual void RowsFilled(int count) = 0;
+};
+
 // Paths of this layer are native paths (NativePath.h): the file system's bytes on POSIX.
 
 // Detects the format from the first bytes of the content (never from the extension).
@@ -37,6 +50,12 @@ bool ReadFileBytes(const std::string& path, std::vector<std::uint8_t>& out, std:
 // TIFF and the alpha rules per input type (TGA and BMP: alpha dropped; WMF: blended onto white
 // and dropped; others keep it). On failure the image is empty, params.fileType is Unknown and
 // error says why.
+// Loads a JPEG as LoadImageFromMemory does, but hands its rows to `sink` instead of keeping the
+// picture: `img` receives the parameters and no pixels. Only a colour file that needs no turn to
+// stand upright streams; for any other, false with `streams` false, and nothing decoded.
+bool LoadJpegRows(const std::uint8_t* data, std::size_t size, Image& img, const LoadOptions& opt,
+                  RowSink& sink, bool& streams, std::string* error);
+
 bool LoadImage(const std::string& path, Image& img, const LoadOptions& opt = {},
                std::string* error = nullptr);
 bool LoadImageFromMemory(const std::uint8_t* data, std::size_t size, Image& img,

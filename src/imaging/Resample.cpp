@@ -310,4 +310,90 @@ bool ResampleTo(const Image& source, Image& target, int width, int height, Resam
   }
 }
 
+struct StreamResampler::State {
+  std::shared_ptr<const AxisPlan> h, v;
+  Image* out = nullptr;
+  int sourceHeight = 0;
+  std::size_t rowBytes = 0;
+  int ringRows = 0;
+  std::vector<std::uint8_t> ring;  // source row r lives in slot r % ringRows
+  std::vector<std::uint8_t> zeroRow;
+  std::vector<std::int16_t> mid;
+  std::vector<const std::uint8_t*> window;
+  int received = 0;  // source rows filled so far
+  int handedOut = 0;  // rows handed out by the last NextRows
+  int nextOut = 0;   // the next output row to make
+
+  const std::uint8_t* SourceRow(int r) const {
+    // Rows below the picture, and rows that never came, are black.
+    return r < received ? ring.data() + std::size_t(r % ringRows) * rowBytes : zeroRow.data();
+  }
+  void Emit(int y) {
+    const int start = v->start[std::size_t(y)];
+    for (int k = 0; k < v->taps; ++k) window[std::size_t(k)] = SourceRow(start + k);
+    resample::VerticalRow(window.data(), v->weights.data() + std::size_t(y) * std::size_t(v->taps),
+                          v->taps, rowBytes, mid.data());
+    resample::HorizontalRow3(mid.data(), *h, out->row(y));
+  }
+  // Makes every output row whose source rows are all in.
+  void EmitReady(bool all) {
+    while (nextOut < out->height()) {
+      const int end = std::min(v->start[std::size_t(nextOut)] + v->taps, sourceHeight);
+      if (!all && end > received) break;
+      Emit(nextOut++);
+    }
+  }
+};
+
+StreamResampler::StreamResampler() = default;
+StreamResampler::~StreamResampler() = default;
+
+bool StreamResampler::Streams(ResampleFilter filter) {
+  const resample::KernelInfo& kernel = resample::KernelFor(filter);
+  return kernel.kind != resample::KernelKind::Index && !kernel.linearLight;
+}
+
+bool StreamResampler::Begin(int sourceWidth, int sourceHeight, int width, int height,
+                            ResampleFilter filter, Image& out) {
+  if (!Streams(filter) || !ValidSize(width, height) || !ValidSize(sourceWidth, sourceHeight))
+    return false;
+  try {
+    auto s = std::make_unique<State>();
+    s->h = resample::CachedAxisPlan(sourceWidth, width, filter);
+    s->v = resample::CachedAxisPlan(sourceHeight, height, filter);
+    // Output rows take their source rows in order; the ring relies on it.
+    for (std::size_t y = 1; y < s->v->start.size(); ++y)
+      if (s->v->start[y] < s->v->start[y - 1]) return false;
+    if (!out.allocate(width, height)) return false;
+    s->out = &out;
+    s->sourceHeight = sourceHeight;
+    s->rowBytes = std::size_t(sourceWidth) * 3;
+    s->ringRows = s->v->taps + kMaxBatch;
+    s->ring.resize(std::size_t(s->ringRows) * s->rowBytes);
+    s->zeroRow.assign(s->rowBytes, 0);
+    s->mid.assign((std::size_t(sourceWidth) + std::size_t(s->h->taps4) + 3) * 3, 0);
+    s->window.assign(std::size_t(s->v->taps), nullptr);
+    s_ = std::move(s);
+    return true;
+  } catch (const std::bad_alloc&) {
+    return false;
+  }
+}
+
+void StreamResampler::NextRows(int count, std::uint8_t** rows) {
+  // Every output row that the rows already in complete has been made, so the slots reused here
+  // hold rows no output row still needs.
+  s_->handedOut = std::clamp(count, 0, kMaxBatch);
+  for (int i = 0; i < s_->handedOut; ++i)
+    rows[i] = s_->ring.data() + std::size_t((s_->received + i) % s_->ringRows) * s_->rowBytes;
+}
+
+void StreamResampler::RowsFilled(int count) {
+  s_->received += std::clamp(count, 0, s_->handedOut);
+  s_->handedOut = 0;
+  s_->EmitReady(false);
+}
+
+void StreamResampler::Finish() { s_->EmitReady(true); }
+
 }  // namespace bv

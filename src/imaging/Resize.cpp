@@ -104,12 +104,14 @@ bool ApplyResizePlan(Image& image, const ResizePlan& plan, ResampleFilter filter
                    plan.cutWidth <= 0 || plan.cutHeight <= 0))
     return false;
   if (!Resample(image, int(plan.width), int(plan.height), filter)) return false;
-  if (plan.cut) {
-    image.cropInPlace(int(-CentredOffset(plan.cutWidth, plan.width)),
-                      int(-CentredOffset(plan.cutHeight, plan.height)), int(plan.cutWidth),
-                      int(plan.cutHeight));
-  }
-  return true;
+  return CutToPlan(image, plan);
+}
+
+bool CutToPlan(Image& image, const ResizePlan& plan) {
+  if (!plan.cut) return true;
+  return image.cropInPlace(int(-CentredOffset(plan.cutWidth, plan.width)),
+                           int(-CentredOffset(plan.cutHeight, plan.height)), int(plan.cutWidth),
+                           int(plan.cutHeight));
 }
 
 bool Resize(Image& image, const ResizeParams& params) {

@@ -49,6 +49,9 @@ ResizePlan PlanResize(int imageWidth, int imageHeight, const ResizeParams& param
 // fails.
 bool ApplyResizePlan(Image& image, const ResizePlan& plan, ResampleFilter filter);
 
+// The cut of a plan (smart cropping), on an image already resampled to the plan's size.
+bool CutToPlan(Image& image, const ResizePlan& plan);
+
 // PlanResize for the image's own size, then ApplyResizePlan.
 bool Resize(Image& image, const ResizeParams& params);
 

@@ -167,6 +167,69 @@ TEST(PlanDecodeSize, ReducedDecodeGivesTheFullDecodesResult) {
   }
 }
 
+// A JPEG whose first step is the resize is resized as its rows are decoded; the output is byte
+// for byte the one of the same conversion through a picture held whole (forced here by a
+// flip/rotate step that does nothing), whatever the mode, the decode size and the file's kind.
+TEST(StreamedResize, GivesTheOutputOfTheWholePicturePath) {
+  QTemporaryDir tmp;
+  Image noise;
+  ASSERT_TRUE(noise.allocate(1203, 811));
+  std::uint32_t seed = 99;
+  for (int y = 0; y < noise.height(); ++y)
+    for (int x = 0; x < noise.width(); ++x) {
+      seed = seed * 1664525u + 1013904223u;
+      noise.setPixel(x, y, Rgb{std::uint8_t(x / 5 + (seed >> 29)), std::uint8_t(y / 4),
+                               std::uint8_t((x + y) / 9 + (seed >> 30))});
+    }
+  struct Source {
+    const char* name;
+    std::function<void(Image&)> set;
+  } sources[] = {
+      {"baseline", [](Image&) {}},
+      {"progressive", [](Image& i) { i.params.jpeg.progressive = true; }},
+      {"grey (decoded whole)", [](Image& i) { i.params.jpeg.colorSpace = JpegColorSpace::Gray; }},
+  };
+  const std::vector<std::pair<const char*, std::function<void(TOptionsInfo&)>>> modes = {
+      {"fit, decoded at a quarter", [](TOptionsInfo&) {}},
+      {"fit, decoded whole", [](TOptionsInfo& o) { o.resizeWidth = o.resizeHeight = 900; }},
+      {"smart cropping",
+       [](TOptionsInfo& o) {
+         o.SmartCropping = true;
+         o.resizeWidth = 300;
+       }},
+      {"percentage, enlarged",
+       [](TOptionsInfo& o) {
+         o.InPixel = false;
+         o.InPercentage = true;
+         o.ResizePercentage = 12345;
+       }},
+  };
+  for (const Source& source : sources) {
+    Image src = noise;
+    source.set(src);
+    const QString in = tmp.filePath(QString::fromLatin1(source.name).left(4) + ".jpg");
+    ASSERT_TRUE(SaveImage(src, OutputFormat::JPEG, in.toStdString()));
+    for (const auto& [name, set] : modes) {
+      SCOPED_TRACE(std::string(source.name) + ", " + name);
+      ConvertSettings s;
+      s.page.OutputFormat = 3;  // PNG
+      s.page.UseAdvancedOptions = true;
+      s.page.AdvancedOptions = ResizeTo(200, 150);
+      set(s.page.AdvancedOptions);
+      ConvertSettings whole = s;
+      whole.page.AdvancedOptions.UseRotate = true;  // a step before the resize, doing nothing
+      Image a, b;
+      std::vector<std::uint8_t> streamed, reference;
+      const ConvertResult r = ConvertFile(a, in, s, streamed);
+      ASSERT_EQ(r.status, ConvertStatus::Written);
+      EXPECT_EQ(r.loadedWidth, 1203);
+      EXPECT_EQ(r.loadedHeight, 811);
+      ASSERT_EQ(ConvertFile(b, in, whole, reference).status, ConvertStatus::Written);
+      EXPECT_TRUE(streamed == reference);
+    }
+  }
+}
+
 // After a quarter turn, a JPEG keeping its Exif says Orientation 1 and the new pixel size.
 TEST(QuarterTurn, JpegExifTakesTheTurnedSize) {
   QTemporaryDir tmp;

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -332,4 +333,45 @@ TEST(Resample, EveryInstructionSetGivesTheSameBytes) {
     }
   }
   resample::UseRowCode(best);
+}
+
+// Rows handed over a batch at a time, as a decoder hands them, give exactly the picture that
+// resampling the whole picture gives; the kernels that need every pixel at once do not stream.
+TEST(StreamResampler, GivesExactlyWhatResamplingTheWholePictureGives) {
+  struct Case {
+    int w, h, dw, dh;
+    ResampleFilter filter;
+    int batch;
+  } cases[] = {
+      {1001, 757, 173, 101, ResampleFilter::Lanczos3, 16},  // a photo fitted into a box
+      {640, 480, 640, 240, ResampleFilter::Mitchell, 5},    // one axis left alone
+      {50, 40, 131, 97, ResampleFilter::Bicubic, 16},       // enlarged
+      {300, 1, 100, 1, ResampleFilter::Triangle, 1},        // a single row
+      {7, 500, 3, 64, ResampleFilter::Bell, 3},             // tall and thin
+      {33, 9, 20, 30, ResampleFilter::Lanczos3, 16},        // fewer rows than the kernel spans
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(std::to_string(k.w) + "x" + std::to_string(k.h) + " to " +
+                 std::to_string(k.dw) + "x" + std::to_string(k.dh) + ", " + Name(k.filter));
+    const Image source = Noise(k.w, k.h, false);
+    Image whole = source;
+    ASSERT_TRUE(Resample(whole, k.dw, k.dh, k.filter));
+
+    StreamResampler stream;
+    Image streamed;
+    ASSERT_TRUE(stream.Begin(k.w, k.h, k.dw, k.dh, k.filter, streamed));
+    std::uint8_t* rows[StreamResampler::kMaxBatch];
+    for (int y = 0; y < k.h; y += k.batch) {
+      const int n = std::min(k.batch, k.h - y);
+      stream.NextRows(n, rows);
+      for (int i = 0; i < n; ++i) std::memcpy(rows[i], source.row(y + i), source.rowBytes());
+      stream.RowsFilled(n);
+    }
+    stream.Finish();
+    EXPECT_TRUE(SamePixels(streamed, whole));
+  }
+  EXPECT_FALSE(StreamResampler::Streams(ResampleFilter::None));
+  EXPECT_FALSE(StreamResampler::Streams(ResampleFilter::Nearest));
+  EXPECT_FALSE(StreamResampler::Streams(ResampleFilter::Linear));  // works in linear light
+  EXPECT_TRUE(StreamResampler::Streams(ResampleFilter::Lanczos3));
 }

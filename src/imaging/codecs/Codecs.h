@@ -19,6 +19,10 @@ namespace bv::codecs {
 
 bool ReadJpeg(const std::uint8_t* data, std::size_t size, Image& img, const LoadOptions& opt,
               std::string& error);
+// The same, handing the rows to `sink` (LoadJpegRows); `streams` false when the file is not one
+// that streams.
+bool ReadJpegRows(const std::uint8_t* data, std::size_t size, Image& img, const LoadOptions& opt,
+                  RowSink& sink, bool& streams, std::string& error);
 bool ReadBmp(const std::uint8_t* data, std::size_t size, Image& img, std::string& error);
 bool ReadGif(const std::uint8_t* data, std::size_t size, Image& img, std::string& error);
 bool ReadPng(const std::uint8_t* data, std::size_t size, Image& img, std::string& error);

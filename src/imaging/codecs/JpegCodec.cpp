@@ -95,6 +95,7 @@ struct DecodeContext {
   bool created = false;
   std::vector<std::uint8_t> row;
   std::string error;
+  bool unstreamable = false;  // set when a sink was given for a file that cannot stream
   ~DecodeContext() {
     if (created) jpeg_destroy_decompress(&cinfo);
   }
@@ -142,7 +143,7 @@ void ConvertRow(const DecodeContext& ctx, bool adobe, std::uint8_t* dst, int wid
 }
 
 bool Decode(DecodeContext& ctx, const std::uint8_t* data, std::size_t size, Image& img,
-            const LoadOptions& opt) {
+            const LoadOptions& opt, RowSink* sink = nullptr) {
   jpeg_decompress_struct& cinfo = ctx.cinfo;
   if (setjmp(ctx.err.jump)) {
     ctx.error = ctx.err.message;
@@ -204,6 +205,12 @@ bool Decode(DecodeContext& ctx, const std::uint8_t* data, std::size_t size, Imag
   }
   p.fileWidth = int(w);
   p.fileHeight = int(h);
+  if (sink != nullptr &&
+      (cinfo.out_color_space != JCS_RGB || (opt.autoOrient && p.meta.orientation != 1))) {
+    ctx.unstreamable = true;
+    ctx.error = "not a picture that streams";
+    return false;
+  }
   if (opt.minWidth > 0 && opt.minHeight > 0) {
     // The minimum is meant for the picture as it will be shown: upright, when it will be turned.
     const bool turned = opt.autoOrient && p.meta.orientation >= 5;
@@ -232,12 +239,28 @@ bool Decode(DecodeContext& ctx, const std::uint8_t* data, std::size_t size, Imag
     return false;
   }
   const int ow = int(cinfo.output_width), oh = int(cinfo.output_height);
-  if (!img.allocate(ow, oh)) {
+  if (sink != nullptr) {
+    if (!sink->Start(ow, oh)) {
+      ctx.error = "out of memory";
+      return false;
+    }
+  } else if (!img.allocate(ow, oh)) {
     ctx.error = "out of memory";
     return false;
   }
   const bool adobe = cinfo.saw_Adobe_marker;
-  if (cinfo.out_color_space == JCS_RGB) {
+  if (sink != nullptr) {
+    // The rows go where the sink says, a batch at a time.
+    constexpr int kBatch = 16;
+    std::uint8_t* rows[kBatch];
+    while (cinfo.output_scanline < cinfo.output_height) {
+      const int n = std::min(kBatch, oh - int(cinfo.output_scanline));
+      sink->NextRows(n, rows);
+      const JDIMENSION got = jpeg_read_scanlines(&cinfo, rows, JDIMENSION(n));
+      sink->RowsFilled(int(got));
+      if (got == 0) break;
+    }
+  } else if (cinfo.out_color_space == JCS_RGB) {
     // RGB comes out as the image stores it: straight into its rows, several at a time.
     constexpr int kBatch = 16;
     JSAMPROW rows[kBatch];
@@ -423,6 +446,23 @@ bool ReadJpeg(const std::uint8_t* data, std::size_t size, Image& img, const Load
   DecodeContext ctx;
   if (!Decode(ctx, data, size, img, opt)) {
     img.clearPixels();
+    error = ctx.error.empty() ? "cannot decode JPEG" : ctx.error;
+    return false;
+  }
+  return true;
+}
+
+bool ReadJpegRows(const std::uint8_t* data, std::size_t size, Image& img, const LoadOptions& opt,
+                  RowSink& sink, bool& streams, std::string& error) {
+  img.clearPixels();
+  streams = true;
+  if (!data || size < 4) {
+    error = "not a JPEG file";
+    return false;
+  }
+  DecodeContext ctx;
+  if (!Decode(ctx, data, size, img, opt, &sink)) {
+    streams = !ctx.unstreamable;
     error = ctx.error.empty() ? "cannot decode JPEG" : ctx.error;
     return false;
   }
