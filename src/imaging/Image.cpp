@@ -39,7 +39,7 @@ bool Image::allocate(int width, int height, bool withAlpha) {
   const std::int64_t pixels = std::int64_t(width) * std::int64_t(height);
   if (pixels > ImageLimits::kMaxPixels) return false;
   try {
-    pixels_.assign(std::size_t(pixels) * 3, 0);
+    pixels_.resize(std::size_t(pixels) * 3);  // zero, from the allocator
     if (withAlpha) alpha_.assign(std::size_t(pixels), 255);
   } catch (const std::bad_alloc&) {
     clearPixels();
@@ -51,7 +51,7 @@ bool Image::allocate(int width, int height, bool withAlpha) {
 }
 
 void Image::clearPixels() {
-  std::vector<std::uint8_t>().swap(pixels_);
+  decltype(pixels_)().swap(pixels_);
   std::vector<std::uint8_t>().swap(alpha_);
   width_ = height_ = 0;
 }
