@@ -32,6 +32,8 @@ std::vector<JCOEF> SampleBlocks() {
   add([](JBLOCK& b) { b[9] = 127; b[10] = -128; });      // the ends of a byte
   add([](JBLOCK& b) { b[17] = 128; b[18] = -129; b[19] = 5; });  // just beyond, beside small
   add([](JBLOCK& b) { b[1] = 32767; b[2] = -32768; });   // the ends of a coefficient
+  add([](JBLOCK& b) { b[40] = -32768; });                 // alone
+  add([](JBLOCK& b) { b[41] = 32767; });
   add([](JBLOCK& b) {
     for (int i = 0; i < DCTSIZE2; ++i) b[i] = JCOEF(i % 2 ? -i : i * 7);
   });

@@ -110,18 +110,28 @@ __attribute__((target("ssse3,popcnt"))) std::size_t PackBlocksSsse3(const JBLOCK
   unsigned char* const start = out;
   const __m128i zero = _mm_setzero_si128();
   const __m128i high = _mm_set1_epi16(127), low = _mm_set1_epi16(-128);
+  const __m128i bias = _mm_set1_epi16(128), highByte = _mm_set1_epi16(static_cast<short>(0xFF00));
   for (std::size_t b = 0; b < n; ++b) {
     const JCOEF* c = blocks[b];
     __m128i v[kGroups];
     std::uint64_t mask = 0;
-    unsigned wide = 0;
-    for (int g = 0; g < kGroups; ++g) {
+    __m128i biased = zero;  // every value plus 128 ORed together: a byte holds [0, 255] only
+    for (int g = 0; g < kGroups; g += 2) {
       v[g] = _mm_loadu_si128(reinterpret_cast<const __m128i*>(c + 8 * g));
-      const __m128i isZero = _mm_cmpeq_epi16(v[g], zero);
-      const unsigned zeros = unsigned(_mm_movemask_epi8(_mm_packs_epi16(isZero, zero))) & 0xFFu;
-      mask |= std::uint64_t(~zeros & 0xFFu) << (8 * g);
-      const __m128i outside = _mm_or_si128(_mm_cmpgt_epi16(v[g], high), _mm_cmplt_epi16(v[g], low));
-      if (_mm_movemask_epi8(outside) != 0) wide |= 1u << g;
+      v[g + 1] = _mm_loadu_si128(reinterpret_cast<const __m128i*>(c + 8 * g + 8));
+      const __m128i zeros =
+          _mm_packs_epi16(_mm_cmpeq_epi16(v[g], zero), _mm_cmpeq_epi16(v[g + 1], zero));
+      mask |= std::uint64_t(~unsigned(_mm_movemask_epi8(zeros)) & 0xFFFFu) << (8 * g);
+      biased = _mm_or_si128(biased, _mm_or_si128(_mm_add_epi16(v[g], bias), _mm_add_epi16(v[g + 1], bias)));
+    }
+    // Most blocks hold no value beyond a byte; only then is each row of eight looked at.
+    unsigned wide = 0;
+    if (_mm_movemask_epi8(_mm_cmpeq_epi16(_mm_and_si128(biased, highByte), zero)) != 0xFFFF) {
+      for (int g = 0; g < kGroups; ++g) {
+        const __m128i outside =
+            _mm_or_si128(_mm_cmpgt_epi16(v[g], high), _mm_cmplt_epi16(v[g], low));
+        if (_mm_movemask_epi8(outside) != 0) wide |= 1u << g;
+      }
     }
     std::memcpy(out, &mask, 8);
     out[8] = static_cast<unsigned char>(wide);
