@@ -4,7 +4,15 @@
 #include <algorithm>
 #include <cmath>
 #include <csetjmp>
+#include <cstdlib>
 #include <cstring>
+#include <string>
+#include <utility>
+#include <vector>
+
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+#include <immintrin.h>
+#endif
 
 #include "imaging/Quantize.h"
 #include "imaging/codecs/Codecs.h"
@@ -25,6 +33,7 @@ struct PngIo {
   std::vector<std::uint8_t>* out = nullptr;
   bool rowsDone = false;
   char message[200] = {0};
+  std::string lateComment;  // a Comment text found after the image data by ReadRowsDirect
 };
 
 void OnError(png_structp png, png_const_charp msg) {
@@ -155,6 +164,284 @@ std::uint64_t CompressedImageBytes(const std::uint8_t* d, std::size_t n) {
   return total;
 }
 
+// --- image rows read without the library ----------------------------------------------------
+// For the common non-interlaced 8-bit RGB and RGBA files the rows are inflated from the IDAT
+// chunks and their filters undone here, several bytes at a time where the processor allows: the
+// library undoes the filters one byte at a time, a third of the time of a whole decode.
+
+void SetMessage(PngIo& io, const char* text) {
+  std::strncpy(io.message, text, sizeof(io.message) - 1);
+  io.message[sizeof(io.message) - 1] = 0;
+}
+
+std::uint8_t PaethPredictor(int a, int b, int c) {
+  const int pa = std::abs(b - c), pb = std::abs(a - c), pc = std::abs(a + b - 2 * c);
+  if (pa <= pb && pa <= pc) return std::uint8_t(a);
+  return std::uint8_t(pb <= pc ? b : c);
+}
+
+// Undoes one row's filter in plain code: row and prior hold n bytes, bpp bytes a pixel.
+void UnfilterPortable(int filter, std::uint8_t* row, const std::uint8_t* prior, std::size_t n,
+                      std::size_t bpp) {
+  switch (filter) {
+    case 1:
+      for (std::size_t i = bpp; i < n; ++i) row[i] = std::uint8_t(row[i] + row[i - bpp]);
+      break;
+    case 2:
+      for (std::size_t i = 0; i < n; ++i) row[i] = std::uint8_t(row[i] + prior[i]);
+      break;
+    case 3:
+      for (std::size_t i = 0; i < n; ++i) {
+        const int left = i >= bpp ? row[i - bpp] : 0;
+        row[i] = std::uint8_t(row[i] + ((left + prior[i]) >> 1));
+      }
+      break;
+    case 4:
+      for (std::size_t i = 0; i < n; ++i) {
+        const int left = i >= bpp ? row[i - bpp] : 0, upLeft = i >= bpp ? prior[i - bpp] : 0;
+        row[i] = std::uint8_t(row[i] + PaethPredictor(left, prior[i], upLeft));
+      }
+      break;
+    default: break;
+  }
+}
+
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+#define BV_PNG_SSSE3 1
+
+// The average and Paeth filters a pixel at a time in 16-bit lanes (3 or 4 bytes a pixel).
+template <std::size_t bpp>
+__attribute__((target("ssse3"))) void UnfilterSsse3(int filter, std::uint8_t* row,
+                                                    const std::uint8_t* prior, std::size_t n) {
+  const __m128i zero = _mm_setzero_si128();
+  // Four bytes are read at once wherever the row goes on that far (the fourth is not used
+  // for 3-byte pixels); the last pixel of a 3-byte row is read alone.
+  auto load = [&](const std::uint8_t* p, std::size_t i) {
+    std::uint32_t v = 0;
+    if (bpp == 4 || i + 4 <= n)
+      std::memcpy(&v, p + i, 4);
+    else
+      std::memcpy(&v, p + i, 3);
+    return _mm_unpacklo_epi8(_mm_cvtsi32_si128(int(v)), zero);
+  };
+  auto store = [&](std::uint8_t* p, __m128i x) {
+    const std::uint32_t v = std::uint32_t(_mm_cvtsi128_si32(_mm_packus_epi16(x, zero)));
+    std::memcpy(p, &v, bpp);
+  };
+  const __m128i low = _mm_set1_epi16(0xFF);
+  __m128i a = zero, c = zero;  // the pixel to the left and the one above it, done already
+  if (filter == 3) {
+    for (std::size_t i = 0; i < n; i += bpp) {
+      const __m128i b = load(prior, i);
+      const __m128i x = _mm_and_si128(
+          _mm_add_epi16(load(row, i), _mm_srli_epi16(_mm_add_epi16(a, b), 1)), low);
+      store(row + i, x);
+      a = x;
+    }
+  } else {
+    for (std::size_t i = 0; i < n; i += bpp) {
+      const __m128i b = load(prior, i);
+      const __m128i pa = _mm_abs_epi16(_mm_sub_epi16(b, c));
+      const __m128i pb = _mm_abs_epi16(_mm_sub_epi16(a, c));
+      const __m128i pc = _mm_abs_epi16(_mm_add_epi16(_mm_sub_epi16(b, c), _mm_sub_epi16(a, c)));
+      const __m128i notA = _mm_or_si128(_mm_cmpgt_epi16(pa, pb), _mm_cmpgt_epi16(pa, pc));
+      const __m128i useC = _mm_cmpgt_epi16(pb, pc);
+      const __m128i bc = _mm_or_si128(_mm_and_si128(useC, c), _mm_andnot_si128(useC, b));
+      const __m128i predicted = _mm_or_si128(_mm_and_si128(notA, bc), _mm_andnot_si128(notA, a));
+      const __m128i x = _mm_and_si128(_mm_add_epi16(load(row, i), predicted), low);
+      store(row + i, x);
+      a = x;
+      c = b;
+    }
+  }
+}
+
+bool HaveSsse3() {
+  static const bool have = __builtin_cpu_supports("ssse3");
+  return have;
+}
+#endif
+
+void Unfilter(int filter, std::uint8_t* row, const std::uint8_t* prior, std::size_t n,
+              std::size_t bpp) {
+#if BV_PNG_SSSE3
+  if ((filter == 3 || filter == 4) && (bpp == 3 || bpp == 4) && HaveSsse3()) {
+    if (bpp == 3)
+      UnfilterSsse3<3>(filter, row, prior, n);
+    else
+      UnfilterSsse3<4>(filter, row, prior, n);
+    return;
+  }
+#endif
+  UnfilterPortable(filter, row, prior, n, bpp);
+}
+
+// The text of a tEXt, zTXt or iTXt chunk whose keyword is "Comment"; false for any other.
+bool CommentOf(const char* type, const std::uint8_t* d, std::size_t n, std::string& text) {
+  const auto* nul = static_cast<const std::uint8_t*>(std::memchr(d, 0, n));
+  if (nul == nullptr || std::size_t(nul - d) != 7 || std::memcmp(d, "Comment", 7) != 0)
+    return false;
+  const std::uint8_t* p = nul + 1;
+  const std::uint8_t* end = d + n;
+  bool compressed = false;
+  if (std::memcmp(type, "zTXt", 4) == 0) {
+    if (p >= end || *p != 0) return false;
+    compressed = true;
+    ++p;
+  } else if (std::memcmp(type, "iTXt", 4) == 0) {
+    if (end - p < 2 || p[1] != 0) return false;
+    compressed = p[0] != 0;
+    p += 2;
+    for (int skip = 0; skip < 2; ++skip) {  // the language tag and the translated keyword
+      const auto* z = static_cast<const std::uint8_t*>(std::memchr(p, 0, std::size_t(end - p)));
+      if (z == nullptr) return false;
+      p = z + 1;
+    }
+  }
+  if (!compressed) {
+    text.assign(reinterpret_cast<const char*>(p), std::size_t(end - p));
+    return true;
+  }
+  z_stream zs{};
+  if (inflateInit(&zs) != Z_OK) return false;
+  zs.next_in = const_cast<Bytef*>(p);
+  zs.avail_in = uInt(end - p);
+  std::string out;
+  char buf[4096];
+  int ret = Z_OK;
+  while (ret == Z_OK && out.size() < kMaxChunkBytes) {
+    zs.next_out = reinterpret_cast<Bytef*>(buf);
+    zs.avail_out = sizeof buf;
+    ret = inflate(&zs, Z_NO_FLUSH);
+    out.append(buf, sizeof buf - zs.avail_out);
+  }
+  inflateEnd(&zs);
+  if (ret != Z_STREAM_END) return false;
+  text.swap(out);
+  return true;
+}
+
+// Inflates the image data of a non-interlaced 8-bit file of `channels` samples a pixel into
+// img, io.pos being just past the header of the first IDAT chunk, of `length` bytes. Every IDAT
+// chunk is checked against its CRC as the library does; damage after the last row is let be.
+// Then looks for a Comment text after the image data. False with io.message set.
+bool ReadRowsDirect(PngIo& io, std::uint32_t length, Image& img, std::size_t channels) {
+  const std::size_t width = std::size_t(img.width()), stride = width * channels;
+  // RGB rows are inflated and unfiltered in place in the picture; RGBA rows go through two rows
+  // of their own (the prior one starting as zeros), to be split into colour and alpha.
+  const bool inPlace = channels == 3;
+  std::vector<std::uint8_t> buffer;
+  try {
+    buffer.assign(inPlace ? stride : 2 * stride, 0);
+  } catch (const std::bad_alloc&) {
+    SetMessage(io, "out of memory");
+    return false;
+  }
+  std::uint8_t* prior = buffer.data();
+  std::uint8_t* row = inPlace ? nullptr : buffer.data() + stride;
+  z_stream zs{};
+  if (inflateInit(&zs) != Z_OK) {
+    SetMessage(io, "cannot initialise zlib");
+    return false;
+  }
+  // The CRC of every chunk guards the data already, as for the library's own reading.
+  inflateValidate(&zs, 0);
+  std::size_t pos = io.pos;
+  std::uint32_t chunk = length;
+  // Starts the chunk whose data begin at pos: checks its size and its CRC.
+  auto enter = [&]() -> bool {
+    if (std::size_t(chunk) > io.size - pos || io.size - pos - chunk < 4) {
+      SetMessage(io, "truncated PNG data");
+      return false;
+    }
+    uLong crc = crc32(0L, reinterpret_cast<const Bytef*>("IDAT"), 4);
+    crc = crc32(crc, io.data + pos, chunk);
+    if (crc != png_get_uint_32(io.data + pos + chunk)) {
+      SetMessage(io, "IDAT: CRC error");
+      return false;
+    }
+    zs.next_in = const_cast<Bytef*>(io.data + pos);
+    zs.avail_in = chunk;
+    return true;
+  };
+  // Inflates exactly n bytes into dst, moving on to the next IDAT chunk as each is used up.
+  auto inflateInto = [&](std::uint8_t* dst, std::size_t n) -> bool {
+    zs.next_out = dst;
+    zs.avail_out = uInt(n);
+    while (zs.avail_out > 0) {
+      if (zs.avail_in == 0) {
+        // The next chunk must carry more image data.
+        pos += chunk + 4;
+        if (io.size - pos < 8 || std::memcmp(io.data + pos + 4, "IDAT", 4) != 0) {
+          SetMessage(io, io.size - pos < 8 ? "truncated PNG data" : "Not enough image data");
+          return false;
+        }
+        chunk = png_get_uint_32(io.data + pos);
+        pos += 8;
+        if (!enter()) return false;
+        continue;
+      }
+      const int ret = inflate(&zs, Z_NO_FLUSH);
+      if (ret == Z_STREAM_END && zs.avail_out > 0) {
+        SetMessage(io, "Not enough image data");
+        return false;
+      }
+      if (ret != Z_OK && ret != Z_STREAM_END) {
+        SetMessage(io, zs.msg ? zs.msg : "damaged image data");
+        return false;
+      }
+    }
+    return true;
+  };
+  bool ok = enter();
+  for (int y = 0; ok && y < img.height(); ++y) {
+    if (inPlace) row = img.row(y);
+    std::uint8_t filter = 0;
+    ok = inflateInto(&filter, 1) && inflateInto(row, stride);
+    if (!ok) break;
+    if (filter > 4) {
+      SetMessage(io, "bad adaptive filter value");
+      ok = false;
+      break;
+    }
+    Unfilter(filter, row, prior, stride, channels);
+    if (inPlace) {
+      prior = row;  // the next row's prior row
+      continue;
+    }
+    std::uint8_t* dst = img.row(y);
+    std::uint8_t* a = img.alphaRow(y);
+    const std::uint8_t* src = row;
+    for (std::size_t x = 0; x < width; ++x, src += 4, dst += 3) {
+      dst[0] = src[0];
+      dst[1] = src[1];
+      dst[2] = src[2];
+      a[x] = src[3];
+    }
+    std::swap(prior, row);
+  }
+  inflateEnd(&zs);
+  if (!ok) return false;
+  io.rowsDone = true;
+
+  // The chunks after the image data: a Comment among them, as the library would report it.
+  pos += std::size_t(chunk) + 4;
+  for (int chunks = 0; chunks < int(kMaxAncillaryChunks) && io.size - pos >= 12; ++chunks) {
+    const std::uint32_t n = png_get_uint_32(io.data + pos);
+    const char* type = reinterpret_cast<const char*>(io.data + pos + 4);
+    if (std::memcmp(type, "IEND", 4) == 0 || n > io.size - pos - 12) break;
+    const bool text = std::memcmp(type, "tEXt", 4) == 0 || std::memcmp(type, "zTXt", 4) == 0 ||
+                      std::memcmp(type, "iTXt", 4) == 0;
+    if (text && io.lateComment.empty()) {
+      const std::uint8_t* d = io.data + pos + 8;
+      uLong crc = crc32(crc32(0L, reinterpret_cast<const Bytef*>(type), 4), d, n);
+      if (crc == png_get_uint_32(d + n) && CommentOf(type, d, n, io.lateComment)) break;
+    }
+    pos += std::size_t(n) + 12;
+  }
+  return true;
+}
+
 bool DecodePng(PngIo& io, ReadState& st, Image& img, std::vector<std::uint8_t>& buffer,
                std::vector<png_bytep>& rows) {
   // Damage after the last image row (a cut-off end chunk) still leaves a complete picture.
@@ -197,6 +484,19 @@ bool DecodePng(PngIo& io, ReadState& st, Image& img, std::vector<std::uint8_t>& 
     png_error(st.png, "unsupported PNG pixel layout");
 
   if (!img.allocate(int(width), int(height), alpha)) png_error(st.png, "image too large");
+
+  // The library has read up to the first IDAT chunk's header.
+  const png_byte storedDepth = png_get_bit_depth(st.png, st.info);
+  if (passes == 1 && storedDepth == 8 && !png_get_valid(st.png, st.info, PNG_INFO_tRNS) &&
+      (colorType == PNG_COLOR_TYPE_RGB || colorType == PNG_COLOR_TYPE_RGB_ALPHA) &&
+      io.pos >= 8 && std::memcmp(io.data + io.pos - 4, "IDAT", 4) == 0) {
+    if (!ReadRowsDirect(io, png_get_uint_32(io.data + io.pos - 8), img, channels)) {
+      char message[sizeof io.message];
+      std::memcpy(message, io.message, sizeof message);
+      png_error(st.png, message);
+    }
+    return true;
+  }
 
   if (!alpha) {
     rows.resize(height);
@@ -367,6 +667,8 @@ bool ReadPng(const std::uint8_t* data, std::size_t size, Image& img, std::string
     return false;
   }
   ReadComment(st.png, st.info, img);
+  if (img.params.meta.comment.empty() && !io.lateComment.empty())
+    img.params.meta.comment.swap(io.lateComment);
   return true;
 }
 
