@@ -18,6 +18,21 @@ constexpr int kGroups = DCTSIZE2 / 8;  // rows of eight coefficients in a block
 
 bool FitsByte(int v) { return v >= -128 && v <= 127; }
 
+// A packed block starts with the mask of its non-zero coefficients and the byte telling which
+// rows of eight take two bytes a value.
+unsigned char* WriteBlockHeader(unsigned char* out, std::uint64_t mask, unsigned wide) {
+  std::memcpy(out, &mask, 8);
+  out[8] = static_cast<unsigned char>(wide);
+  return out + 9;
+}
+
+const unsigned char* ReadBlockHeader(const unsigned char* in, std::uint64_t& mask,
+                                     unsigned& wide) {
+  std::memcpy(&mask, in, 8);
+  wide = in[8];
+  return in + 9;
+}
+
 }  // namespace
 
 std::size_t PackBlocksPortable(const JBLOCK* blocks, std::size_t n, unsigned char* out) {
@@ -30,9 +45,7 @@ std::size_t PackBlocksPortable(const JBLOCK* blocks, std::size_t n, unsigned cha
       if (c[i] != 0) mask |= std::uint64_t(1) << i;
       if (!FitsByte(c[i])) wide |= 1u << (i / 8);
     }
-    std::memcpy(out, &mask, 8);
-    out[8] = static_cast<unsigned char>(wide);
-    out += 9;
+    out = WriteBlockHeader(out, mask, wide);
     for (int i = 0; i < DCTSIZE2; ++i) {
       if (c[i] == 0) continue;
       if (wide & (1u << (i / 8))) {
@@ -51,9 +64,8 @@ void UnpackBlocksPortable(const unsigned char* in, std::size_t n, JBLOCK* blocks
   for (std::size_t b = 0; b < n; ++b) {
     JCOEF* c = blocks[b];
     std::uint64_t mask;
-    std::memcpy(&mask, in, 8);
-    const unsigned wide = in[8];
-    in += 9;
+    unsigned wide;
+    in = ReadBlockHeader(in, mask, wide);
     for (int i = 0; i < DCTSIZE2; ++i) {
       if (!(mask & (std::uint64_t(1) << i))) {
         c[i] = 0;
@@ -133,9 +145,7 @@ __attribute__((target("ssse3,popcnt"))) std::size_t PackBlocksSsse3(const JBLOCK
         if (_mm_movemask_epi8(outside) != 0) wide |= 1u << g;
       }
     }
-    std::memcpy(out, &mask, 8);
-    out[8] = static_cast<unsigned char>(wide);
-    out += 9;
+    out = WriteBlockHeader(out, mask, wide);
     for (int g = 0; g < kGroups; ++g) {
       const unsigned m = unsigned(mask >> (8 * g)) & 0xFFu;
       if (m == 0) continue;
@@ -160,9 +170,8 @@ __attribute__((target("ssse3,popcnt"))) void UnpackBlocksSsse3(const unsigned ch
   for (std::size_t b = 0; b < n; ++b) {
     JCOEF* c = blocks[b];
     std::uint64_t mask;
-    std::memcpy(&mask, in, 8);
-    const unsigned wide = in[8];
-    in += 9;
+    unsigned wide;
+    in = ReadBlockHeader(in, mask, wide);
     for (int g = 0; g < kGroups; ++g) {
       auto* dst = reinterpret_cast<__m128i*>(c + 8 * g);
       const unsigned m = unsigned(mask >> (8 * g)) & 0xFFu;
