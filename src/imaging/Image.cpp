@@ -96,6 +96,17 @@ bool Image::alphaUsed() const {
   return false;
 }
 
+void Image::setRowFromRgba(int y, const std::uint8_t* rgba) {
+  std::uint8_t* d = row(y);
+  std::uint8_t* a = alphaRow(y);
+  for (int x = 0; x < width_; ++x, rgba += 4, d += 3) {
+    d[0] = rgba[0];
+    d[1] = rgba[1];
+    d[2] = rgba[2];
+    a[x] = rgba[3];
+  }
+}
+
 void Image::swapPixels(Image& other) {
   pixels_.swap(other.pixels_);
   alpha_.swap(other.alpha_);

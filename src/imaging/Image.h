@@ -219,6 +219,8 @@ class Image {
 
   // Swaps pixel storage with another image (used when an operation builds a new buffer).
   void swapPixels(Image& other);
+  // Sets row y's colour and alpha from `rgba`, 4 bytes a pixel; the image has an alpha plane.
+  void setRowFromRgba(int y, const std::uint8_t* rgba);
   // Keeps only the w x h rectangle at (x, y), moving rows within the existing buffers, so it
   // needs no memory and cannot fail. False, with the image unchanged, when the rectangle is
   // empty or not inside the image.

@@ -370,6 +370,15 @@ bool ReadExifTags(const std::string& path, ExifTags& tags) {
   }
 }
 
+// The text of each of `keys` that the Exif data holds.
+static void CollectTexts(const Exiv2::ExifData& exif, const std::vector<std::string>& keys,
+                         std::map<std::string, std::string>& texts) {
+  for (const std::string& key : keys) {
+    auto it = exif.findKey(Exiv2::ExifKey(key));
+    if (it != exif.end()) texts[key] = it->toString();
+  }
+}
+
 bool ReadExifTexts(const std::string& path, const std::vector<std::string>& keys,
                    std::map<std::string, std::string>& texts) {
   texts.clear();
@@ -385,10 +394,7 @@ bool ReadExifTexts(const std::string& path, const std::vector<std::string>& keys
     InitExiv();
     Exiv2::ExifData exif;
     if (!ReadFileMetadata(path, exif, nullptr) || exif.empty()) return false;
-    for (const std::string& key : keys) {
-      auto it = exif.findKey(Exiv2::ExifKey(key));
-      if (it != exif.end()) texts[key] = it->toString();
-    }
+    CollectTexts(exif, keys, texts);
     return true;
   } catch (...) {
     texts.clear();
@@ -422,10 +428,7 @@ bool ReadExifTexts(const std::vector<std::uint8_t>& block, const std::vector<std
     Exiv2::ExifData exif;
     Exiv2::ExifParser::decode(exif, block.data(), std::uint32_t(block.size()));
     if (exif.empty()) return false;
-    for (const std::string& key : keys) {
-      auto it = exif.findKey(Exiv2::ExifKey(key));
-      if (it != exif.end()) texts[key] = it->toString();
-    }
+    CollectTexts(exif, keys, texts);
     return true;
   } catch (...) {
     texts.clear();

@@ -167,14 +167,7 @@ bool DecodeHandle(heif_image_handle* handle, Image& img, std::string& error) {
       std::memcpy(img.row(y), s, img.rowBytes());
       continue;
     }
-    std::uint8_t* d = img.row(y);
-    std::uint8_t* a = img.alphaRow(y);
-    for (int x = 0; x < dw; ++x, s += 4, d += 3) {
-      d[0] = s[0];
-      d[1] = s[1];
-      d[2] = s[2];
-      a[x] = s[3];
-    }
+    img.setRowFromRgba(y, s);
   }
   return true;
 }

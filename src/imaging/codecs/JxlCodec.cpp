@@ -224,17 +224,8 @@ bool ReadJxl(const std::uint8_t* data, std::size_t size, Image& img, const LoadO
     return false;
   }
   if (img.hasAlpha()) {
-    const std::uint8_t* s = rgba.data();
-    for (int y = 0; y < img.height(); ++y) {
-      std::uint8_t* d = img.row(y);
-      std::uint8_t* a = img.alphaRow(y);
-      for (int x = 0; x < img.width(); ++x, s += 4, d += 3) {
-        d[0] = s[0];
-        d[1] = s[1];
-        d[2] = s[2];
-        a[x] = s[3];
-      }
-    }
+    for (int y = 0; y < img.height(); ++y)
+      img.setRowFromRgba(y, rgba.data() + std::size_t(y) * std::size_t(img.width()) * 4);
   }
   IOParams& p = img.params;
   p.fileType = FileType::JXL;

@@ -409,15 +409,7 @@ bool ReadRowsDirect(PngIo& io, std::uint32_t length, Image& img, std::size_t cha
       prior = row;  // the next row's prior row
       continue;
     }
-    std::uint8_t* dst = img.row(y);
-    std::uint8_t* a = img.alphaRow(y);
-    const std::uint8_t* src = row;
-    for (std::size_t x = 0; x < width; ++x, src += 4, dst += 3) {
-      dst[0] = src[0];
-      dst[1] = src[1];
-      dst[2] = src[2];
-      a[x] = src[3];
-    }
+    img.setRowFromRgba(y, row);
     std::swap(prior, row);
   }
   inflateEnd(&zs);
@@ -507,25 +499,15 @@ bool DecodePng(PngIo& io, ReadState& st, Image& img, std::vector<std::uint8_t>& 
     // Interlaced images need the whole RGBA picture; others go row by row.
     const std::size_t bufRows = passes > 1 ? height : 1;
     buffer.resize(rowBytes * bufRows);
-    auto split = [&](png_uint_32 y, const std::uint8_t* src) {
-      std::uint8_t* dst = img.row(int(y));
-      std::uint8_t* a = img.alphaRow(int(y));
-      for (png_uint_32 x = 0; x < width; ++x, src += 4, dst += 3) {
-        dst[0] = src[0];
-        dst[1] = src[1];
-        dst[2] = src[2];
-        a[x] = src[3];
-      }
-    };
     if (passes > 1) {
       rows.resize(height);
       for (png_uint_32 y = 0; y < height; ++y) rows[y] = buffer.data() + rowBytes * y;
       png_read_image(st.png, rows.data());
-      for (png_uint_32 y = 0; y < height; ++y) split(y, rows[y]);
+      for (png_uint_32 y = 0; y < height; ++y) img.setRowFromRgba(int(y), rows[y]);
     } else {
       for (png_uint_32 y = 0; y < height; ++y) {
         png_read_row(st.png, buffer.data(), nullptr);
-        split(y, buffer.data());
+        img.setRowFromRgba(int(y), buffer.data());
       }
     }
   }

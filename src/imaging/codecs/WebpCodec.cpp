@@ -86,17 +86,8 @@ bool DecodeStill(const std::uint8_t* data, std::size_t size, const WebPBitstream
     return false;
   }
   if (f.has_alpha) {
-    const std::uint8_t* s = rgba.data();
-    for (int y = 0; y < img.height(); ++y) {
-      std::uint8_t* d = img.row(y);
-      std::uint8_t* a = img.alphaRow(y);
-      for (int x = 0; x < img.width(); ++x, s += 4, d += 3) {
-        d[0] = s[0];
-        d[1] = s[1];
-        d[2] = s[2];
-        a[x] = s[3];
-      }
-    }
+    for (int y = 0; y < img.height(); ++y)
+      img.setRowFromRgba(y, rgba.data() + std::size_t(y) * std::size_t(img.width()) * 4);
   }
   return true;
 }
@@ -139,17 +130,8 @@ bool DecodeFirstFrame(const std::uint8_t* data, std::size_t size, Image& img, st
     error = "out of memory";
     return false;
   }
-  const std::uint8_t* s = frame;
-  for (int y = 0; y < img.height(); ++y) {
-    std::uint8_t* d = img.row(y);
-    std::uint8_t* a = img.alphaRow(y);
-    for (int x = 0; x < img.width(); ++x, s += 4, d += 3) {
-      d[0] = s[0];
-      d[1] = s[1];
-      d[2] = s[2];
-      a[x] = s[3];
-    }
-  }
+  for (int y = 0; y < img.height(); ++y)
+    img.setRowFromRgba(y, frame + std::size_t(y) * std::size_t(img.width()) * 4);
   return true;
 }
 

@@ -38,7 +38,7 @@ constexpr int kPathRole = Qt::UserRole;
 constexpr int kFolderRole = Qt::UserRole + 1;
 
 // One adjustment row: caption, slider, number box, and the slider's range and page step.
-struct RowSpec {
+struct RowInfo {
   const char* caption;
   const char* slideName;
   const char* editName;
@@ -49,7 +49,7 @@ struct RowSpec {
 };
 
 // In the order of AdjustmentValues; gamma (the third) is slider = gamma x 100.
-constexpr RowSpec kRows[10] = {
+constexpr RowInfo kRows[10] = {
     {"Brightness:", "BrightSlide", "BrightEdit", -255, 255, 51, 0},
     {"Contrast:", "ContrastSlide", "ContrastEdit", -100, 100, 20, 0},
     {"Gamma:", "GammaSlide", "GammaEdit", 10, 1000, 100, 100},
@@ -122,22 +122,22 @@ bool AdjustWithProgress(Image& img, const ColorAdjustParams& p, std::atomic<int>
 // value into the box, a box change moves the slider (gamma: box x 100, rounded).
 class AdjustmentRow {
  public:
-  AdjustmentRow(const RowSpec& spec, bool gamma, QWidget* parent,
+  AdjustmentRow(const RowInfo& info, bool gamma, QWidget* parent,
                 const std::function<void()>& changed)
-      : spec_(spec) {
-    label = new QLabel(QLatin1String(spec.caption), parent);
+      : info_(info) {
+    label = new QLabel(QLatin1String(info.caption), parent);
     slider = new AdjustSlider(parent);
-    slider->setObjectName(QLatin1String(spec.slideName));
-    slider->setRange(spec.min, spec.max);
-    slider->setPageStep(spec.step);
-    slider->setValue(spec.neutral);
+    slider->setObjectName(QLatin1String(info.slideName));
+    slider->setRange(info.min, info.max);
+    slider->setPageStep(info.step);
+    slider->setValue(info.neutral);
     slider->setMinimumWidth(100);
     if (gamma) {
       auto* box = new QDoubleSpinBox(parent);
       box->setRange(0.1, 10);
       box->setSingleStep(0.01);
       box->setDecimals(2);
-      box->setValue(spec.neutral / 100.0);
+      box->setValue(info.neutral / 100.0);
       QObject::connect(box, &QDoubleSpinBox::valueChanged, slider, [this](double v) {
         const int s = int(std::lround(v * 100));
         if (slider->value() != s) slider->setValue(s);
@@ -148,8 +148,8 @@ class AdjustmentRow {
       edit = box;
     } else {
       auto* box = new QSpinBox(parent);
-      box->setRange(spec.min, spec.max);
-      box->setValue(spec.neutral);
+      box->setRange(info.min, info.max);
+      box->setValue(info.neutral);
       QObject::connect(box, &QSpinBox::valueChanged, slider, [this](int v) {
         if (slider->value() != v) slider->setValue(v);
       });
@@ -158,7 +158,7 @@ class AdjustmentRow {
       });
       edit = box;
     }
-    edit->setObjectName(QLatin1String(spec.editName));
+    edit->setObjectName(QLatin1String(info.editName));
     label->setBuddy(slider);
     QObject::connect(slider, &QSlider::valueChanged, slider, [changed](int) { changed(); });
   }
@@ -167,9 +167,9 @@ class AdjustmentRow {
   void setValue(int v) { slider->setValue(v); }
   void reset() {
     if (auto* d = qobject_cast<QDoubleSpinBox*>(edit)) {
-      d->setValue(spec_.neutral / 100.0);
+      d->setValue(info_.neutral / 100.0);
     } else {
-      static_cast<QSpinBox*>(edit)->setValue(spec_.neutral);
+      static_cast<QSpinBox*>(edit)->setValue(info_.neutral);
     }
   }
 
@@ -178,7 +178,7 @@ class AdjustmentRow {
   QAbstractSpinBox* edit = nullptr;
 
  private:
-  const RowSpec& spec_;
+  const RowInfo& info_;
 };
 
 ColorAdjustParams AdjustmentValues::params() const {
