@@ -29,6 +29,10 @@ struct LoadedFile {
   int orientation = 1;             // the JPEG's Exif orientation
   DecodePlan plan;
   bool resized = false;            // resized as it was decoded (LoadResizedJpeg)
+  // Read from a JPEG's headers at load, so the output needs no second read of the input.
+  bool metadataRead = false;             // exif and iptc hold the file's
+  std::vector<std::uint8_t> exif, iptc;  // the raw Exif block and IPTC record
+  int quality = 0;                       // the quality its tables imply (0: not known)
 };
 
 // Hands the decoder's rows to the resampler.
@@ -83,13 +87,12 @@ bool LoadResizedJpeg(Image& work, const std::vector<std::uint8_t>& bytes, const 
   return true;
 }
 
-// The upright size and the orientation of a JPEG from its headers, without decoding it.
-bool UprightJpegSize(const std::vector<std::uint8_t>& bytes, int& width, int& height,
-                     int& orientation) {
+// The upright size and the orientation of a JPEG from its headers and Exif block, without
+// decoding it.
+bool UprightJpegSize(const std::vector<std::uint8_t>& bytes, const std::vector<std::uint8_t>& exif,
+                     int& width, int& height, int& orientation) {
   if (!JpegFrameSize(bytes.data(), bytes.size(), width, height) || width <= 0 || height <= 0)
     return false;
-  std::vector<std::uint8_t> exif, iptc;
-  ExtractJpegMetadata(bytes.data(), bytes.size(), exif, iptc);
   const int o = ExifOrientationOf(exif);
   orientation = o >= 1 && o <= 8 ? o : 1;
   if (orientation >= 5) std::swap(width, height);
@@ -105,7 +108,10 @@ bool LoadJpegForConversion(Image& work, const std::string& path, const ConvertSe
   LoadOptions opt;
   opt.autoOrient = true;
   int width = 0, height = 0;
-  if (UprightJpegSize(bytes, width, height, file.orientation)) {
+  file.metadataRead = ExtractJpegMetadata(bytes.data(), bytes.size(), file.exif, file.iptc);
+  if (settings.page.IOPara.JPEGUseOriginalQuality)
+    file.quality = EstimateJpegQuality(bytes.data(), bytes.size());
+  if (UprightJpegSize(bytes, file.exif, width, height, file.orientation)) {
     JpegCropFacts facts;
     std::string unused;
     // A file whose sampling the lossless transform cannot crop is converted the ordinary way.
@@ -213,21 +219,23 @@ bool EncodeForOutput(Image& work, const QString& input, const QString& output,
   if (format != OutputFormat::JPEG) return EncodeImage(work, format, bytes, &error);
 
   const std::string inputPath = NativePath(input);
-  const bool jpegSource =
-      work.params.fileType == FileType::JPEG && DetectFileFormat(inputPath) == FileType::JPEG;
+  // A JPEG's headers were read at load; any other input is looked at here.
+  const bool jpegSource = work.params.fileType == FileType::JPEG &&
+                          (file.metadataRead || DetectFileFormat(inputPath) == FileType::JPEG);
   const TIOParas& p = settings.page.IOPara;
   if (p.JPEGUseOriginalQuality && jpegSource) {
+    int quality = file.quality;
     std::vector<std::uint8_t> source;
-    if (ReadFileBytes(inputPath, source, nullptr)) {
-      const int quality = EstimateJpegQuality(source.data(), source.size());
-      if (quality >= 1 && quality <= 100) work.params.jpeg.quality = quality;
-    }
+    if (!file.metadataRead && ReadFileBytes(inputPath, source, nullptr))
+      quality = EstimateJpegQuality(source.data(), source.size());
+    if (quality >= 1 && quality <= 100) work.params.jpeg.quality = quality;
   }
   if (fileMode && jpegSource) {
     // The source's Exif block is carried over with orientation 1 (the pixels were turned
     // upright on load) and the output's size and resolution, or no metadata at all.
-    return p.JPEGKeepEXIF ? SaveJpegKeepingExif(work, inputPath, bytes, error)
-                          : SaveJpegWithoutExif(work, bytes, error);
+    if (!p.JPEGKeepEXIF) return SaveJpegWithoutExif(work, bytes, error);
+    return file.metadataRead ? SaveJpegWithSourceExif(work, file.exif, file.iptc, bytes, error)
+                             : SaveJpegKeepingExif(work, inputPath, bytes, error);
   }
   if (!p.JPEGKeepEXIF) work.params.meta.clear();
   return EncodeImage(work, format, bytes, &error);

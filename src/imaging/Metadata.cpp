@@ -546,14 +546,30 @@ bool SaveJpegKeepingExif(const Image& img, const std::string& inputPath,
                          std::vector<std::uint8_t>& out, std::string& error) {
   out.clear();
   if (img.params.meta.exif.empty()) return codecs::WriteJpeg(img, out, error);
-  Metadata meta = img.params.meta;
-  meta.orientation = 1;
+  std::vector<std::uint8_t> exif, iptc;
   try {
-    std::vector<std::uint8_t> exif, iptc;
     if (!ReadRawMetadata(inputPath, exif, iptc)) {
       error = "cannot read the Exif data of " + inputPath;
       return false;
     }
+  } catch (const std::exception& e) {
+    error = std::string("Exif error: ") + e.what();
+    return false;
+  } catch (...) {
+    error = "Exif error";
+    return false;
+  }
+  return SaveJpegWithSourceExif(img, std::move(exif), std::move(iptc), out, error);
+}
+
+bool SaveJpegWithSourceExif(const Image& img, std::vector<std::uint8_t> exif,
+                            std::vector<std::uint8_t> iptc, std::vector<std::uint8_t>& out,
+                            std::string& error) {
+  out.clear();
+  if (img.params.meta.exif.empty()) return codecs::WriteJpeg(img, out, error);
+  Metadata meta = img.params.meta;
+  meta.orientation = 1;
+  try {
     if (!exif.empty()) {
       std::lock_guard<std::mutex> lock(ExivMutex());
       InitExiv();

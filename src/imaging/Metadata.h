@@ -104,6 +104,11 @@ int EstimateJpegQuality(const std::uint8_t* data, std::size_t size);
 // encoding fails or the input's Exif cannot be read or inserted.
 bool SaveJpegKeepingExif(const Image& img, const std::string& inputPath,
                          std::vector<std::uint8_t>& out, std::string& error);
+// The same with the input's raw Exif block and IPTC record already at hand (as the segments of
+// a JPEG hold them), so the input is not read again.
+bool SaveJpegWithSourceExif(const Image& img, std::vector<std::uint8_t> exif,
+                            std::vector<std::uint8_t> iptc, std::vector<std::uint8_t>& out,
+                            std::string& error);
 // Encodes img as JPEG with its geometry and encoding settings only: no metadata reaches the
 // output.
 bool SaveJpegWithoutExif(const Image& img, std::vector<std::uint8_t>& out, std::string& error);
