@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -34,6 +35,30 @@ class RowSink {
   virtual void NextRows(int count, std::uint8_t** rows) = 0;
   // The rows last handed out are filled.
   virtual void RowsFilled(int count) = 0;
+};
+
+namespace codecs {
+struct JpegEncodeState;
+}
+
+// Encodes a picture handed over a few rows at a time, to the same bytes the JPEG writer gives
+// for the whole picture with these params and metadata.
+class JpegRowWriter {
+ public:
+  JpegRowWriter();
+  ~JpegRowWriter();
+  JpegRowWriter(const JpegRowWriter&) = delete;
+  JpegRowWriter& operator=(const JpegRowWriter&) = delete;
+
+  bool Begin(int width, int height, const IOParams& params, const Metadata& meta,
+             std::string& error);
+  // The next `count` rows, RGB as the image stores them.
+  bool WriteRows(const std::uint8_t* const* rows, int count, std::string& error);
+  // False when rows are missing or the library failed; `out` holds the file otherwise.
+  bool Finish(std::vector<std::uint8_t>& out, std::string& error);
+
+ private:
+  std::unique_ptr<codecs::JpegEncodeState> state_;
 };
 
 // Paths of this layer are native paths (NativePath.h): the file system's bytes on POSIX.

@@ -89,6 +89,7 @@ bool WriteJpeg(const Image& img, std::vector<std::uint8_t>& out, std::string& er
 // The same with other metadata than the image's own, so that no copy of the pixels is needed.
 bool WriteJpeg(const Image& img, const Metadata& meta, std::vector<std::uint8_t>& out,
                std::string& error);
+
 bool WriteBmp(const Image& img, std::vector<std::uint8_t>& out, std::string& error);
 bool WriteGif(const Image& img, std::vector<std::uint8_t>& out, std::string& error);
 bool WritePng(const Image& img, std::vector<std::uint8_t>& out, std::string& error);

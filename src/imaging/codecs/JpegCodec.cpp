@@ -287,32 +287,36 @@ bool Decode(DecodeContext& ctx, const std::uint8_t* data, std::size_t size, Imag
   return true;
 }
 
+}  // namespace
+
 // Encoder state; the output buffer belongs to the library's memory destination.
-struct EncodeContext {
+struct JpegEncodeState {
   jpeg_compress_struct cinfo{};
   ErrorManager err;
   bool created = false;
   unsigned char* buffer = nullptr;
   unsigned long bufferSize = 0;
+  J_COLOR_SPACE in = JCS_RGB;  // the rows as the library takes them
   std::vector<std::uint8_t> row;
   std::vector<std::uint8_t> marker;
   std::string error;
   // A buffer given to the library up front; it stays ours when the library grows past it.
   unsigned char* initialBuffer = nullptr;
-  ~EncodeContext() {
+  ~JpegEncodeState() {
     if (created) jpeg_destroy_compress(&cinfo);
     if (initialBuffer != buffer) std::free(initialBuffer);
     std::free(buffer);
   }
 };
 
+namespace {
+
 std::uint8_t Luma(const std::uint8_t* p) {
   return std::uint8_t((299 * p[0] + 587 * p[1] + 114 * p[2] + 500) / 1000);
 }
 
-void FillRow(const Image& img, int y, J_COLOR_SPACE in, std::uint8_t* dst) {
-  const std::uint8_t* s = img.row(y);
-  const int w = img.width();
+// One RGB row as the library takes it for the colour space `in`.
+void FillRow(const std::uint8_t* s, int w, J_COLOR_SPACE in, std::uint8_t* dst) {
   if (in == JCS_GRAYSCALE) {
     for (int x = 0; x < w; ++x, s += 3) dst[x] = Luma(s);
   } else if (in == JCS_CMYK) {
@@ -341,7 +345,9 @@ bool WriteMarkerChecked(jpeg_compress_struct& cinfo, int code, const std::uint8_
   return true;
 }
 
-bool Encode(EncodeContext& ctx, const Image& img, const Metadata& meta) {
+// Sets the library up for a width x height picture and writes the headers and metadata.
+bool StartEncode(JpegEncodeState& ctx, int width, int height, const IOParams& p,
+                 const Metadata& meta) {
   jpeg_compress_struct& cinfo = ctx.cinfo;
   if (setjmp(ctx.err.jump)) {
     ctx.error = ctx.err.message;
@@ -352,7 +358,6 @@ bool Encode(EncodeContext& ctx, const Image& img, const Metadata& meta) {
   ctx.created = true;
   jpeg_mem_dest(&cinfo, &ctx.buffer, &ctx.bufferSize);
 
-  const IOParams& p = img.params;
   const JpegParams& jp = p.jpeg;
   J_COLOR_SPACE in = JCS_RGB, stored = JCS_YCbCr;
   switch (jp.colorSpace) {
@@ -362,8 +367,8 @@ bool Encode(EncodeContext& ctx, const Image& img, const Metadata& meta) {
     case JpegColorSpace::YCCK: in = JCS_CMYK; stored = JCS_YCCK; break;
     case JpegColorSpace::YCbCr: break;
   }
-  cinfo.image_width = JDIMENSION(img.width());
-  cinfo.image_height = JDIMENSION(img.height());
+  cinfo.image_width = JDIMENSION(width);
+  cinfo.image_height = JDIMENSION(height);
   cinfo.in_color_space = in;
   cinfo.input_components = in == JCS_GRAYSCALE ? 1 : in == JCS_CMYK ? 4 : 3;
   jpeg_set_defaults(&cinfo);
@@ -411,27 +416,54 @@ bool Encode(EncodeContext& ctx, const Image& img, const Metadata& meta) {
     WriteMarkerChecked(cinfo, JPEG_COM, reinterpret_cast<const std::uint8_t*>(meta.comment.data()),
                        meta.comment.size());
 
-  if (in == JCS_RGB) {
-    // RGB goes in as the image stores it: straight from its rows, several at a time (the
-    // library only reads them).
-    constexpr int kBatch = 16;
-    JSAMPROW rows[kBatch];
-    while (cinfo.next_scanline < cinfo.image_height) {
-      const int y = int(cinfo.next_scanline);
-      const int n = std::min(kBatch, img.height() - y);
-      for (int i = 0; i < n; ++i) rows[i] = const_cast<JSAMPROW>(img.row(y + i));
-      jpeg_write_scanlines(&cinfo, rows, JDIMENSION(n));
-    }
+  ctx.in = in;
+  if (in != JCS_RGB) ctx.row.resize(std::size_t(width) * std::size_t(cinfo.input_components));
+  return true;
+}
+
+// Encodes `count` more RGB rows (the library only reads them).
+bool EncodeRows(JpegEncodeState& ctx, const std::uint8_t* const* rows, int count) {
+  jpeg_compress_struct& cinfo = ctx.cinfo;
+  if (setjmp(ctx.err.jump)) {
+    ctx.error = ctx.err.message;
+    return false;
+  }
+  if (count > int(cinfo.image_height - cinfo.next_scanline)) {
+    ctx.error = "more rows than the picture has";
+    return false;
+  }
+  if (ctx.in == JCS_RGB) {
+    jpeg_write_scanlines(&cinfo, const_cast<JSAMPARRAY>(rows), JDIMENSION(count));
   } else {
-    ctx.row.resize(std::size_t(img.width()) * std::size_t(cinfo.input_components));
-    while (cinfo.next_scanline < cinfo.image_height) {
-      FillRow(img, int(cinfo.next_scanline), in, ctx.row.data());
-      JSAMPROW rows[1] = {ctx.row.data()};
-      jpeg_write_scanlines(&cinfo, rows, 1);
+    for (int i = 0; i < count; ++i) {
+      FillRow(rows[i], int(cinfo.image_width), ctx.in, ctx.row.data());
+      JSAMPROW row[1] = {ctx.row.data()};
+      jpeg_write_scanlines(&cinfo, row, 1);
     }
   }
-  jpeg_finish_compress(&cinfo);
   return true;
+}
+
+bool FinishEncode(JpegEncodeState& ctx) {
+  if (setjmp(ctx.err.jump)) {
+    ctx.error = ctx.err.message;
+    return false;
+  }
+  if (ctx.cinfo.next_scanline < ctx.cinfo.image_height) {
+    ctx.error = "fewer rows than the picture has";
+    return false;
+  }
+  jpeg_finish_compress(&ctx.cinfo);
+  return true;
+}
+
+// Room for about three bits a pixel up front, so that the library seldom grows its buffer by
+// copying it (pages that are never written take no memory).
+void GiveInitialBuffer(JpegEncodeState& ctx, int width, int height) {
+  ctx.bufferSize = std::max<unsigned long>(
+      65536, (unsigned long)(std::uint64_t(width) * std::uint64_t(height) * 3 / 8));
+  ctx.buffer = ctx.initialBuffer = static_cast<unsigned char*>(std::malloc(ctx.bufferSize));
+  if (ctx.buffer == nullptr) ctx.bufferSize = 0;  // the library then allocates its own
 }
 
 }  // namespace
@@ -480,14 +512,17 @@ bool WriteJpeg(const Image& img, const Metadata& meta, std::vector<std::uint8_t>
     error = "no image to write";
     return false;
   }
-  EncodeContext ctx;
-  // Room for about three bits a pixel up front, so that the library seldom grows its buffer by
-  // copying it (pages that are never written take no memory).
-  ctx.bufferSize = std::max<unsigned long>(
-      65536, (unsigned long)(std::uint64_t(img.width()) * std::uint64_t(img.height()) * 3 / 8));
-  ctx.buffer = ctx.initialBuffer = static_cast<unsigned char*>(std::malloc(ctx.bufferSize));
-  if (ctx.buffer == nullptr) ctx.bufferSize = 0;  // the library then allocates its own
-  if (!Encode(ctx, img, meta)) {
+  JpegEncodeState ctx;
+  GiveInitialBuffer(ctx, img.width(), img.height());
+  bool ok = StartEncode(ctx, img.width(), img.height(), img.params, meta);
+  constexpr int kBatch = 16;
+  const std::uint8_t* rows[kBatch];
+  for (int y = 0; ok && y < img.height(); y += kBatch) {
+    const int n = std::min(kBatch, img.height() - y);
+    for (int i = 0; i < n; ++i) rows[i] = img.row(y + i);
+    ok = EncodeRows(ctx, rows, n);
+  }
+  if (!ok || !FinishEncode(ctx)) {
     error = ctx.error.empty() ? "cannot encode JPEG" : ctx.error;
     return false;
   }
@@ -496,3 +531,44 @@ bool WriteJpeg(const Image& img, const Metadata& meta, std::vector<std::uint8_t>
 }
 
 }  // namespace bv::codecs
+
+namespace bv {
+
+JpegRowWriter::JpegRowWriter() = default;
+JpegRowWriter::~JpegRowWriter() = default;
+
+bool JpegRowWriter::Begin(int width, int height, const IOParams& params, const Metadata& meta,
+                          std::string& error) {
+  state_ = std::make_unique<codecs::JpegEncodeState>();
+  if (width <= 0 || height <= 0) {
+    error = "no image to write";
+    return false;
+  }
+  codecs::GiveInitialBuffer(*state_, width, height);
+  if (!codecs::StartEncode(*state_, width, height, params, meta)) {
+    error = state_->error.empty() ? "cannot encode JPEG" : state_->error;
+    return false;
+  }
+  return true;
+}
+
+bool JpegRowWriter::WriteRows(const std::uint8_t* const* rows, int count, std::string& error) {
+  if (!state_ || !codecs::EncodeRows(*state_, rows, count)) {
+    error = state_ && !state_->error.empty() ? state_->error : "cannot encode JPEG";
+    return false;
+  }
+  return true;
+}
+
+bool JpegRowWriter::Finish(std::vector<std::uint8_t>& out, std::string& error) {
+  out.clear();
+  if (!state_ || !codecs::FinishEncode(*state_)) {
+    error = state_ && !state_->error.empty() ? state_->error : "cannot encode JPEG";
+    return false;
+  }
+  out.assign(state_->buffer, state_->buffer + state_->bufferSize);
+  state_.reset();
+  return true;
+}
+
+}  // namespace bv
