@@ -33,6 +33,11 @@ struct LoadedFile {
   bool metadataRead = false;             // exif and iptc hold the file's
   std::vector<std::uint8_t> exif, iptc;  // the raw Exif block and IPTC record
   int quality = 0;                       // the quality its tables imply (0: not known)
+  // Encoded as it was decoded (LoadEncodedJpeg): the output file's bytes, and no pixels; or
+  // why the encoder failed.
+  bool encoded = false;
+  std::vector<std::uint8_t> output;
+  std::string encodeError;
 };
 
 // Hands the decoder's rows to the resampler.
@@ -87,6 +92,97 @@ bool LoadResizedJpeg(Image& work, const std::vector<std::uint8_t>& bytes, const 
   return true;
 }
 
+// The writer's parameters and metadata for a JPEG output of a JPEG input, as EncodeForOutput
+// gives them to the encoder in file mode.
+bool JpegOutputParams(IOParams& params, int width, int height, const ConvertSettings& settings,
+                      const LoadedFile& file, Metadata& meta, std::string& error) {
+  const TIOParas& p = settings.page.IOPara;
+  if (p.JPEGUseOriginalQuality && file.quality >= 1 && file.quality <= 100)
+    params.jpeg.quality = file.quality;
+  if (!p.JPEGKeepEXIF) {
+    meta = Metadata{};
+    return true;
+  }
+  return JpegOutputMetadata(params, width, height, file.exif, file.iptc, meta, error);
+}
+
+// Hands the decoder's rows to the JPEG encoder a batch at a time.
+class EncodingSink : public RowSink {
+ public:
+  EncodingSink(const Image& work, const ConvertSettings& settings, const LoadedFile& file)
+      : work_(work), settings_(settings), file_(file) {}
+  bool Start(int width, int height) override {
+    // The decoder has read the file's parameters into the image by now.
+    IOParams params = work_.params;
+    ApplyIOParasToWriter(settings_.page.IOPara, settings_.page.OutputFormat, params);
+    Metadata meta;
+    if (!JpegOutputParams(params, width, height, settings_, file_, meta, error_) ||
+        !writer_.Begin(width, height, params, meta, error_)) {
+      failed_ = true;
+      return false;
+    }
+    rowBytes_ = std::size_t(width) * 3;
+    batch_.resize(rowBytes_ * kBatch);
+    return true;
+  }
+  void NextRows(int count, std::uint8_t** rows) override {
+    for (int i = 0; i < count && i < kBatch; ++i) rows[i] = batch_.data() + std::size_t(i) * rowBytes_;
+  }
+  void RowsFilled(int count) override {
+    if (failed_ || count <= 0) return;
+    const std::uint8_t* rows[kBatch];
+    for (int i = 0; i < count && i < kBatch; ++i) rows[i] = batch_.data() + std::size_t(i) * rowBytes_;
+    failed_ = !writer_.WriteRows(rows, std::min(count, kBatch), error_);
+  }
+  bool failed() const { return failed_; }
+  // The encoded file, once every row is in.
+  bool Finish(std::vector<std::uint8_t>& out, std::string& error) {
+    if (failed_ || !writer_.Finish(out, error_)) {
+      failed_ = true;
+      error = error_.empty() ? "cannot encode JPEG" : error_;
+      return false;
+    }
+    return true;
+  }
+
+ private:
+  static constexpr int kBatch = 16;  // the decoder's batch
+  const Image& work_;
+  const ConvertSettings& settings_;
+  const LoadedFile& file_;
+  JpegRowWriter writer_;
+  std::vector<std::uint8_t> batch_;
+  std::size_t rowBytes_ = 0;
+  bool failed_ = false;
+  std::string error_;
+};
+
+// A JPEG converted to JPEG with no option step and no turn is encoded as it is decoded: the
+// picture never exists whole, which saves its memory and the passes over it.
+bool EncodesWhileLoading(const ConvertSettings& settings, const LoadedFile& file) {
+  return OutputFormatFromIndex(settings.page.OutputFormat) == OutputFormat::JPEG &&
+         file.metadataRead && !file.lossless && file.orientation == 1 &&
+         (!settings.page.UseAdvancedOptions || !AnyStepActive(settings.page.AdvancedOptions));
+}
+
+bool LoadEncodedJpeg(Image& work, const std::vector<std::uint8_t>& bytes, const LoadOptions& opt,
+                     const ConvertSettings& settings, LoadedFile& file, bool& streamed,
+                     std::string& error) {
+  EncodingSink sink(work, settings, file);
+  bool streams = false;
+  const bool ok = LoadJpegRows(bytes.data(), bytes.size(), work, opt, sink, streams, &error);
+  streamed = streams;
+  // A failing encoder fails the conversion, as it would after a whole decode; a failing
+  // decoder fails the load.
+  if (!sink.failed() && !ok) return false;
+  file.encoded = true;
+  if (!sink.Finish(file.output, file.encodeError)) {
+    if (file.encodeError.empty()) file.encodeError = "cannot encode JPEG";
+    file.output.clear();
+  }
+  return true;
+}
+
 // The upright size and the orientation of a JPEG from its headers and Exif block, without
 // decoding it.
 bool UprightJpegSize(const std::vector<std::uint8_t>& bytes, const std::vector<std::uint8_t>& exif,
@@ -102,7 +198,8 @@ bool UprightJpegSize(const std::vector<std::uint8_t>& bytes, const std::vector<s
 // A JPEG is read whole once: its headers give its size, which decides how far the decoder may
 // reduce it, and the lossless path works on the same bytes.
 bool LoadJpegForConversion(Image& work, const std::string& path, const ConvertSettings& settings,
-                           ConvertResult& result, LoadedFile& file, std::string& error) {
+                           bool fileMode, ConvertResult& result, LoadedFile& file,
+                           std::string& error) {
   std::vector<std::uint8_t> bytes;
   if (!ReadFileBytes(path, bytes, &error)) return false;
   LoadOptions opt;
@@ -136,6 +233,11 @@ bool LoadJpegForConversion(Image& work, const std::string& path, const ConvertSe
     // Loaded and resized.
   } else if (streamed) {
     return false;  // the file streams but did not decode
+  } else if (fileMode && width > 0 && height > 0 && EncodesWhileLoading(settings, file) &&
+             LoadEncodedJpeg(work, bytes, opt, settings, file, streamed, error)) {
+    // Loaded and encoded.
+  } else if (streamed) {
+    return false;
   } else if (!LoadImageFromMemory(bytes.data(), bytes.size(), work, opt, &error)) {
     return false;
   }
@@ -150,7 +252,7 @@ bool LoadJpegForConversion(Image& work, const std::string& path, const ConvertSe
 // general picture loader, everything else by content, turned upright), and hand the output
 // format parameters to the writer. False when no image format was recognised.
 bool LoadForConversion(Image& work, const QString& input, const ConvertSettings& settings,
-                       ConvertResult& result, LoadedFile& file) {
+                       bool fileMode, ConvertResult& result, LoadedFile& file) {
   work.reset();
   const std::string path = NativePath(input);
   std::string error;
@@ -158,13 +260,14 @@ bool LoadForConversion(Image& work, const QString& input, const ConvertSettings&
   if (input.toUpper().endsWith(QLatin1String(".PSD"))) {
     loaded = LoadPsdImage(path, work, &error);
   } else if (DetectFileFormat(path) == FileType::JPEG) {
-    loaded = LoadJpegForConversion(work, path, settings, result, file, error);
+    loaded = LoadJpegForConversion(work, path, settings, fileMode, result, file, error);
   } else {
     LoadOptions opt;
     opt.autoOrient = true;
     loaded = LoadImage(path, work, opt, &error);
   }
-  if (!loaded || work.isEmpty() || work.params.fileType == FileType::Unknown) {
+  if (!loaded ||
+      (!file.encoded && (work.isEmpty() || work.params.fileType == FileType::Unknown))) {
     result.status = ConvertStatus::UnknownFormat;
     result.error = QString::fromStdString(error);
     result.loadedWidth = result.loadedHeight = 0;
@@ -223,6 +326,14 @@ bool EncodeForOutput(Image& work, const QString& input, const QString& output,
   const bool jpegSource = work.params.fileType == FileType::JPEG &&
                           (file.metadataRead || DetectFileFormat(inputPath) == FileType::JPEG);
   const TIOParas& p = settings.page.IOPara;
+  if (fileMode && jpegSource && file.metadataRead) {
+    // The source's Exif block is carried over with orientation 1 (the pixels were turned
+    // upright on load) and the output's size and resolution, or no metadata at all.
+    Metadata meta;
+    return JpegOutputParams(work.params, work.width(), work.height(), settings, file, meta,
+                            error) &&
+           SaveJpegWithMetadata(work, meta, bytes, error);
+  }
   if (p.JPEGUseOriginalQuality && jpegSource) {
     int quality = file.quality;
     std::vector<std::uint8_t> source;
@@ -231,11 +342,8 @@ bool EncodeForOutput(Image& work, const QString& input, const QString& output,
     if (quality >= 1 && quality <= 100) work.params.jpeg.quality = quality;
   }
   if (fileMode && jpegSource) {
-    // The source's Exif block is carried over with orientation 1 (the pixels were turned
-    // upright on load) and the output's size and resolution, or no metadata at all.
     if (!p.JPEGKeepEXIF) return SaveJpegWithoutExif(work, bytes, error);
-    return file.metadataRead ? SaveJpegWithSourceExif(work, file.exif, file.iptc, bytes, error)
-                             : SaveJpegKeepingExif(work, inputPath, bytes, error);
+    return SaveJpegKeepingExif(work, inputPath, bytes, error);
   }
   if (!p.JPEGKeepEXIF) work.params.meta.clear();
   return EncodeImage(work, format, bytes, &error);
@@ -260,7 +368,7 @@ ConvertResult ConvertFile(Image& work, const QString& input, const QString& outp
                           const ConvertSettings& settings) {
   ConvertResult result;
   LoadedFile file;
-  if (!LoadForConversion(work, input, settings, result, file)) return result;
+  if (!LoadForConversion(work, input, settings, true, result, file)) return result;
 
   std::optional<QDateTime> keptTime;
   if (settings.page.KeepOriginalDate) keptTime = ReadKeptModificationTime(input);
@@ -289,8 +397,15 @@ ConvertResult ConvertFile(Image& work, const QString& input, const QString& outp
   // conversion) survives a failed write.
   std::vector<std::uint8_t> bytes;
   std::string error;
-  if (!EncodeForOutput(work, input, output, settings, file, true, bytes, result, error) ||
-      !WriteFileAtomically(NativePath(output), bytes.data(), bytes.size(), &error)) {
+  bool encoded = false;
+  if (file.encoded) {
+    bytes.swap(file.output);
+    error = file.encodeError;
+    encoded = error.empty();
+  } else {
+    encoded = EncodeForOutput(work, input, output, settings, file, true, bytes, result, error);
+  }
+  if (!encoded || !WriteFileAtomically(NativePath(output), bytes.data(), bytes.size(), &error)) {
     result.status = ConvertStatus::Failed;
     result.error = QString::fromStdString(error);
     return result;
@@ -305,7 +420,7 @@ ConvertResult ConvertFile(Image& work, const QString& input, const ConvertSettin
   ConvertResult result;
   stream.clear();
   LoadedFile file;
-  if (LoadForConversion(work, input, settings, result, file)) {
+  if (LoadForConversion(work, input, settings, false, result, file)) {
     std::string error;
     bool paperSize = false;
     const bool encoded =

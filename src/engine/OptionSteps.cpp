@@ -44,6 +44,12 @@ std::vector<StepFailure> ApplyAdvancedOptions(Image& image, const TOptionsInfo& 
   return failures;
 }
 
+bool AnyStepActive(const TOptionsInfo& options) {
+  for (const OptionStep& step : OptionSteps())
+    if (step.isActive(options)) return true;
+  return false;
+}
+
 std::vector<std::string> UnbuiltActiveSteps(const TOptionsInfo& options) {
   std::vector<std::string> names;
   for (const OptionStep& step : OptionSteps()) {

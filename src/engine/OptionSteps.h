@@ -56,6 +56,8 @@ extern const OptionStep kColorDepthStep;
 // The ten steps in their fixed order: crop, adjustments, flip/rotate, resize, canvas, resolution,
 // borders, watermark, text, colour depth.
 std::span<const OptionStep> OptionSteps();
+// True when the options switch on at least one step.
+bool AnyStepActive(const TOptionsInfo& options);
 
 struct StepFailure {
   std::string step;     // the row's name

@@ -542,6 +542,11 @@ bool SaveJpegWithoutExif(const Image& img, std::vector<std::uint8_t>& out, std::
   return codecs::WriteJpeg(img, Metadata{}, out, error);
 }
 
+bool SaveJpegWithMetadata(const Image& img, const Metadata& meta, std::vector<std::uint8_t>& out,
+                          std::string& error) {
+  return codecs::WriteJpeg(img, meta, out, error);
+}
+
 bool SaveJpegKeepingExif(const Image& img, const std::string& inputPath,
                          std::vector<std::uint8_t>& out, std::string& error) {
   out.clear();
@@ -566,16 +571,24 @@ bool SaveJpegWithSourceExif(const Image& img, std::vector<std::uint8_t> exif,
                             std::vector<std::uint8_t> iptc, std::vector<std::uint8_t>& out,
                             std::string& error) {
   out.clear();
-  if (img.params.meta.exif.empty()) return codecs::WriteJpeg(img, out, error);
-  Metadata meta = img.params.meta;
+  Metadata meta;
+  return JpegOutputMetadata(img.params, img.width(), img.height(), std::move(exif),
+                            std::move(iptc), meta, error) &&
+         codecs::WriteJpeg(img, meta, out, error);
+}
+
+bool JpegOutputMetadata(const IOParams& params, int width, int height,
+                        std::vector<std::uint8_t> exif, std::vector<std::uint8_t> iptc,
+                        Metadata& meta, std::string& error) {
+  meta = params.meta;
+  if (params.meta.exif.empty()) return true;
   meta.orientation = 1;
   try {
     if (!exif.empty()) {
       std::lock_guard<std::mutex> lock(ExivMutex());
       InitExiv();
-      if (!PatchExifBlock(exif, int(std::lround(img.params.dpiX)),
-                          int(std::lround(img.params.dpiY)), img.width(), img.height(), true,
-                          error))
+      if (!PatchExifBlock(exif, int(std::lround(params.dpiX)), int(std::lround(params.dpiY)),
+                          width, height, true, error))
         return false;
     }
     meta.exif.swap(exif);
@@ -587,7 +600,7 @@ bool SaveJpegWithSourceExif(const Image& img, std::vector<std::uint8_t> exif,
     error = "Exif error";
     return false;
   }
-  return codecs::WriteJpeg(img, meta, out, error);
+  return true;
 }
 
 bool PatchJfifDensity(const std::string& file, int xdpi, int ydpi) {

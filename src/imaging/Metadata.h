@@ -109,9 +109,18 @@ bool SaveJpegKeepingExif(const Image& img, const std::string& inputPath,
 bool SaveJpegWithSourceExif(const Image& img, std::vector<std::uint8_t> exif,
                             std::vector<std::uint8_t> iptc, std::vector<std::uint8_t>& out,
                             std::string& error);
+// The metadata SaveJpegWithSourceExif writes for a width x height picture with these params:
+// the params' own when they hold no Exif block, else theirs with the source's block, patched,
+// the source's IPTC record and orientation 1.
+bool JpegOutputMetadata(const IOParams& params, int width, int height,
+                        std::vector<std::uint8_t> exif, std::vector<std::uint8_t> iptc,
+                        Metadata& meta, std::string& error);
 // Encodes img as JPEG with its geometry and encoding settings only: no metadata reaches the
 // output.
 bool SaveJpegWithoutExif(const Image& img, std::vector<std::uint8_t>& out, std::string& error);
+// Encodes img as JPEG with `meta` in place of its own metadata.
+bool SaveJpegWithMetadata(const Image& img, const Metadata& meta, std::vector<std::uint8_t>& out,
+                          std::string& error);
 
 // What the user is told when either resolution patch below returns false.
 inline constexpr const char* kPatchFailedMessage =

@@ -15,7 +15,9 @@
 
 #include "TestSupport.h"
 #include "engine/ConvertFile.h"
+#include "engine/WriterParams.h"
 #include "imaging/ImageIO.h"
+#include "imaging/Metadata.h"
 
 using namespace bv;
 
@@ -710,6 +712,94 @@ TEST_F(OutputSettingsTest, JpegQualityFromTheSourceReachesTheTables) {
   EXPECT_EQ(InspectJpeg(Convert("q.png", 0, p, QStringLiteral("b.jpg"))).lumaDcQuant, 2);
   p.JPEGUseOriginalQuality = false;
   EXPECT_EQ(InspectJpeg(Convert("q40.jpg", 0, p, QStringLiteral("c.jpg"))).lumaDcQuant, 2);
+}
+
+}  // namespace
+
+namespace {
+
+// A JPEG converted to JPEG with no option step is encoded while it is decoded; the file is the
+// one the whole picture gives, byte for byte, whatever the writer's settings, and sources the
+// decoder cannot stream (grey, turned by their Exif) still convert the whole way.
+TEST_F(OutputSettingsTest, JpegToJpegWithoutStepsMatchesTheWholePicture) {
+  struct Source {
+    const char* name;
+    bool progressive, grey;
+    int orientation;
+  } sources[] = {{"base.jpg", false, false, 1},
+                 {"prog.jpg", true, false, 1},
+                 {"grey.jpg", false, true, 1},
+                 {"turned.jpg", true, false, 6}};
+  for (const Source& src : sources) {
+    Image img = Noise(83, 61);  // sizes no multiple of a block
+    img.params.jpeg.progressive = src.progressive;
+    img.params.jpeg.quality = 72;
+    if (src.grey) img.params.jpeg.colorSpace = JpegColorSpace::Gray;
+    img.params.dpiX = img.params.dpiY = 150;
+    Save(img, OutputFormat::JPEG, QString::fromUtf8(src.name));
+    auto image = Exiv2::ImageFactory::open(P(QString::fromUtf8(src.name)).toStdString());
+    image->readMetadata();
+    Exiv2::ExifData exif;
+    exif["Exif.Image.Make"] = "Maker";
+    exif["Exif.Image.Orientation"] = std::uint16_t(src.orientation);
+    exif["Exif.Image.XResolution"] = Exiv2::URational(150, 1);
+    exif["Exif.Photo.PixelXDimension"] = std::uint32_t(83);
+    exif["Exif.Photo.PixelYDimension"] = std::uint32_t(61);
+    Exiv2::IptcData iptc;
+    iptc["Iptc.Application2.Caption"] = "caption";
+    image->setExifData(exif);
+    image->setIptcData(iptc);
+    image->setComment("a comment");
+    image->writeMetadata();
+  }
+  struct Settings {
+    bool keep, original, progressive;
+    int photometric;
+  } settings[] = {{true, false, false, 0}, {false, false, true, 0}, {true, true, false, 0},
+                  {true, false, false, 2}, {false, true, true, 4}};
+  for (const Source& src : sources) {
+    const std::string path = P(QString::fromUtf8(src.name)).toStdString();
+    for (const Settings& k : settings) {
+      TIOParas p;
+      p.JPEGKeepEXIF = k.keep;
+      p.JPEGUseOriginalQuality = k.original;
+      p.JPEGProgressive = k.progressive;
+      p.JPEGPhotometric = k.photometric;
+      p.JPEGQuality = 90;
+      const QByteArray got = Convert(QString::fromUtf8(src.name), 0, p, QStringLiteral("out.jpg"));
+
+      // The whole picture, loaded and written the way the writer's settings say.
+      Image whole;
+      ASSERT_TRUE(LoadImage(path, whole));
+      ApplyIOParasToWriter(p, 0, whole.params);
+      std::vector<std::uint8_t> source, want;
+      ASSERT_TRUE(ReadFileBytes(path, source, nullptr));
+      if (k.original) whole.params.jpeg.quality = EstimateJpegQuality(source.data(), source.size());
+      std::string err;
+      ASSERT_TRUE(k.keep ? SaveJpegKeepingExif(whole, path, want, err)
+                         : SaveJpegWithoutExif(whole, want, err))
+          << err;
+      EXPECT_EQ(got, QByteArray(reinterpret_cast<const char*>(want.data()), qsizetype(want.size())))
+          << src.name << " keep " << k.keep << " original " << k.original << " photometric "
+          << k.photometric;
+    }
+  }
+
+  // A sequential file cut off halfway fails to load and writes nothing, as it did decoded
+  // whole (a progressive one keeps the scans it has).
+  for (const char* name : {"base.jpg"}) {
+    const QByteArray whole = ReadAll(P(QString::fromUtf8(name)));
+    QFile cut(P(QStringLiteral("cut.jpg")));
+    ASSERT_TRUE(cut.open(QIODevice::WriteOnly));
+    cut.write(whole.left(whole.size() / 2));
+    cut.close();
+    ConvertSettings s;
+    s.page.OutputFormat = 0;
+    const ConvertResult r =
+        ConvertFile(work, P(QStringLiteral("cut.jpg")), P(QStringLiteral("cut-out.jpg")), s);
+    EXPECT_EQ(r.status, ConvertStatus::UnknownFormat) << name;
+    EXPECT_FALSE(QFile::exists(P(QStringLiteral("cut-out.jpg")))) << name;
+  }
 }
 
 }  // namespace
