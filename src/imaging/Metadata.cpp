@@ -205,6 +205,19 @@ void PatchResolutionAndSize(Exiv2::ExifData& exif, int xdpi, int ydpi, long widt
   }
 }
 
+// Runs f, turning what the Exif library throws into `error` and false.
+template <class F>
+bool CatchingExifErrors(std::string& error, F&& f) {
+  try {
+    return f();
+  } catch (const std::exception& e) {
+    error = std::string("Exif error: ") + e.what();
+  } catch (...) {
+    error = "Exif error";
+  }
+  return false;
+}
+
 // Patches a raw Exif block in place where the layout allows, else rebuilds it: resolution,
 // pixel size and, when asked and present, Orientation 1. Caller holds the lock.
 bool PatchExifBlock(std::vector<std::uint8_t>& block, int xdpi, int ydpi, long width, long height,
@@ -552,27 +565,14 @@ bool SaveJpegKeepingExif(const Image& img, const std::string& inputPath,
   out.clear();
   if (img.params.meta.exif.empty()) return codecs::WriteJpeg(img, out, error);
   std::vector<std::uint8_t> exif, iptc;
-  try {
-    if (!ReadRawMetadata(inputPath, exif, iptc)) {
-      error = "cannot read the Exif data of " + inputPath;
-      return false;
-    }
-  } catch (const std::exception& e) {
-    error = std::string("Exif error: ") + e.what();
-    return false;
-  } catch (...) {
-    error = "Exif error";
-    return false;
-  }
-  return SaveJpegWithSourceExif(img, std::move(exif), std::move(iptc), out, error);
-}
-
-bool SaveJpegWithSourceExif(const Image& img, std::vector<std::uint8_t> exif,
-                            std::vector<std::uint8_t> iptc, std::vector<std::uint8_t>& out,
-                            std::string& error) {
-  out.clear();
   Metadata meta;
-  return JpegOutputMetadata(img.params, img.width(), img.height(), std::move(exif),
+  const bool read = CatchingExifErrors(error, [&] {
+    if (ReadRawMetadata(inputPath, exif, iptc)) return true;
+    error = "cannot read the Exif data of " + inputPath;
+    return false;
+  });
+  return read &&
+         JpegOutputMetadata(img.params, img.width(), img.height(), std::move(exif),
                             std::move(iptc), meta, error) &&
          codecs::WriteJpeg(img, meta, out, error);
 }
@@ -583,7 +583,7 @@ bool JpegOutputMetadata(const IOParams& params, int width, int height,
   meta = params.meta;
   if (params.meta.exif.empty()) return true;
   meta.orientation = 1;
-  try {
+  return CatchingExifErrors(error, [&] {
     if (!exif.empty()) {
       std::lock_guard<std::mutex> lock(ExivMutex());
       InitExiv();
@@ -593,14 +593,8 @@ bool JpegOutputMetadata(const IOParams& params, int width, int height,
     }
     meta.exif.swap(exif);
     if (!iptc.empty()) meta.iptc.swap(iptc);
-  } catch (const std::exception& e) {
-    error = std::string("Exif error: ") + e.what();
-    return false;
-  } catch (...) {
-    error = "Exif error";
-    return false;
-  }
-  return true;
+    return true;
+  });
 }
 
 bool PatchJfifDensity(const std::string& file, int xdpi, int ydpi) {
@@ -654,19 +648,12 @@ bool PatchJpegResolution(std::vector<std::uint8_t>& jpeg, int xdpi, int ydpi, st
   }
   std::vector<std::uint8_t> patched = jpeg;
   if (!exif.empty()) {
-    {
+    const bool patchedExif = CatchingExifErrors(error, [&] {
       std::lock_guard<std::mutex> lock(ExivMutex());
-      try {
-        InitExiv();
-        if (!PatchExifBlock(exif, xdpi, ydpi, width, height, false, error)) return false;
-      } catch (const std::exception& e) {
-        error = std::string("Exif error: ") + e.what();
-        return false;
-      } catch (...) {
-        error = "Exif error";
-        return false;
-      }
-    }
+      InitExiv();
+      return PatchExifBlock(exif, xdpi, ydpi, width, height, false, error);
+    });
+    if (!patchedExif) return false;
     if (!ReplaceJpegExif(patched, exif)) {
       error = "the Exif block does not fit a JPEG segment";
       return false;

@@ -104,14 +104,10 @@ int EstimateJpegQuality(const std::uint8_t* data, std::size_t size);
 // encoding fails or the input's Exif cannot be read or inserted.
 bool SaveJpegKeepingExif(const Image& img, const std::string& inputPath,
                          std::vector<std::uint8_t>& out, std::string& error);
-// The same with the input's raw Exif block and IPTC record already at hand (as the segments of
-// a JPEG hold them), so the input is not read again.
-bool SaveJpegWithSourceExif(const Image& img, std::vector<std::uint8_t> exif,
-                            std::vector<std::uint8_t> iptc, std::vector<std::uint8_t>& out,
-                            std::string& error);
-// The metadata SaveJpegWithSourceExif writes for a width x height picture with these params:
-// the params' own when they hold no Exif block, else theirs with the source's block, patched,
-// the source's IPTC record and orientation 1.
+// The metadata SaveJpegKeepingExif writes for a width x height picture with these params,
+// given the input's raw Exif block and IPTC record (as the segments of a JPEG hold them): the
+// params' own when they hold no Exif block, else theirs with the input's block, patched, the
+// input's IPTC record and orientation 1.
 bool JpegOutputMetadata(const IOParams& params, int width, int height,
                         std::vector<std::uint8_t> exif, std::vector<std::uint8_t> iptc,
                         Metadata& meta, std::string& error);

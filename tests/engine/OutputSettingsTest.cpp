@@ -114,6 +114,28 @@ class OutputSettingsTest : public ::testing::Test {
     ASSERT_TRUE(SaveImage(img, f, P(name).toStdString(), &err)) << err;
   }
 
+  // Gives a JPEG the Exif data of a camera (with this orientation and pixel size), an IPTC
+  // caption and a comment.
+  void AddCameraData(const QString& name, int orientation, int width, int height) {
+    auto image = Exiv2::ImageFactory::open(P(name).toStdString());
+    image->readMetadata();
+    Exiv2::ExifData exif;
+    exif["Exif.Image.Make"] = "Maker";
+    exif["Exif.Image.Model"] = "Model 1";
+    exif["Exif.Image.Orientation"] = std::uint16_t(orientation);
+    exif["Exif.Photo.DateTimeOriginal"] = "2020:01:02 03:04:05";
+    exif["Exif.Photo.ExposureTime"] = Exiv2::URational(1, 250);
+    exif["Exif.Photo.FNumber"] = Exiv2::URational(28, 10);
+    exif["Exif.Photo.PixelXDimension"] = std::uint32_t(width);
+    exif["Exif.Photo.PixelYDimension"] = std::uint32_t(height);
+    Exiv2::IptcData iptc;
+    iptc["Iptc.Application2.Caption"] = "caption";
+    image->setExifData(exif);
+    image->setIptcData(iptc);
+    image->setComment("a comment");
+    image->writeMetadata();
+  }
+
   // Converts one file with the given record and output format; returns the written bytes.
   QByteArray Convert(const QString& input, int format, const TIOParas& paras,
                      const QString& output) {
@@ -202,25 +224,7 @@ TEST_F(OutputSettingsTest, JpegPhotometricNoChangeKeepsAGreySource) {
 // output's size; without it no metadata at all reaches the output.
 TEST_F(OutputSettingsTest, JpegExifKeptPatchedOrDropped) {
   Save(test::MakeGradient(64, 48), OutputFormat::JPEG, QStringLiteral("cam.jpg"));
-  {
-    auto image = Exiv2::ImageFactory::open(P("cam.jpg").toStdString());
-    image->readMetadata();
-    Exiv2::ExifData exif;
-    exif["Exif.Image.Make"] = "Maker";
-    exif["Exif.Image.Model"] = "Model 1";
-    exif["Exif.Image.Orientation"] = std::uint16_t(6);
-    exif["Exif.Photo.DateTimeOriginal"] = "2020:01:02 03:04:05";
-    exif["Exif.Photo.ExposureTime"] = Exiv2::URational(1, 250);
-    exif["Exif.Photo.FNumber"] = Exiv2::URational(28, 10);
-    exif["Exif.Photo.PixelXDimension"] = std::uint32_t(64);
-    exif["Exif.Photo.PixelYDimension"] = std::uint32_t(48);
-    Exiv2::IptcData iptc;
-    iptc["Iptc.Application2.Caption"] = "caption";
-    image->setExifData(exif);
-    image->setIptcData(iptc);
-    image->setComment("a comment");
-    image->writeMetadata();
-  }
+  AddCameraData(QStringLiteral("cam.jpg"), 6, 64, 48);
   TIOParas p;
   const QByteArray kept = Convert("cam.jpg", 0, p, QStringLiteral("kept.jpg"));
   {
@@ -737,20 +741,7 @@ TEST_F(OutputSettingsTest, JpegToJpegWithoutStepsMatchesTheWholePicture) {
     if (src.grey) img.params.jpeg.colorSpace = JpegColorSpace::Gray;
     img.params.dpiX = img.params.dpiY = 150;
     Save(img, OutputFormat::JPEG, QString::fromUtf8(src.name));
-    auto image = Exiv2::ImageFactory::open(P(QString::fromUtf8(src.name)).toStdString());
-    image->readMetadata();
-    Exiv2::ExifData exif;
-    exif["Exif.Image.Make"] = "Maker";
-    exif["Exif.Image.Orientation"] = std::uint16_t(src.orientation);
-    exif["Exif.Image.XResolution"] = Exiv2::URational(150, 1);
-    exif["Exif.Photo.PixelXDimension"] = std::uint32_t(83);
-    exif["Exif.Photo.PixelYDimension"] = std::uint32_t(61);
-    Exiv2::IptcData iptc;
-    iptc["Iptc.Application2.Caption"] = "caption";
-    image->setExifData(exif);
-    image->setIptcData(iptc);
-    image->setComment("a comment");
-    image->writeMetadata();
+    AddCameraData(QString::fromUtf8(src.name), src.orientation, 83, 61);
   }
   struct Settings {
     bool keep, original, progressive;
