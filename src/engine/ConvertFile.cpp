@@ -1,5 +1,6 @@
 #include "engine/ConvertFile.h"
 
+#include <algorithm>
 #include <utility>
 
 #include "engine/GeometrySteps.h"
@@ -121,18 +122,17 @@ class EncodingSink : public RowSink {
       failed_ = true;
       return false;
     }
-    rowBytes_ = std::size_t(width) * 3;
-    batch_.resize(rowBytes_ * kBatch);
+    batch_.resize(std::size_t(width) * 3 * kBatch);
+    for (int i = 0; i < kBatch; ++i) rows_[i] = batch_.data() + std::size_t(i) * width * 3;
     return true;
   }
+  // The decoder asks for at most its batch of 16 rows at a time.
   void NextRows(int count, std::uint8_t** rows) override {
-    for (int i = 0; i < count && i < kBatch; ++i) rows[i] = batch_.data() + std::size_t(i) * rowBytes_;
+    std::copy(rows_, rows_ + std::min(count, kBatch), rows);
   }
   void RowsFilled(int count) override {
-    if (failed_ || count <= 0) return;
-    const std::uint8_t* rows[kBatch];
-    for (int i = 0; i < count && i < kBatch; ++i) rows[i] = batch_.data() + std::size_t(i) * rowBytes_;
-    failed_ = !writer_.WriteRows(rows, std::min(count, kBatch), error_);
+    if (!failed_ && count > 0)
+      failed_ = !writer_.WriteRows(rows_, std::min(count, kBatch), error_);
   }
   bool failed() const { return failed_; }
   // The encoded file, once every row is in.
@@ -152,7 +152,7 @@ class EncodingSink : public RowSink {
   const LoadedFile& file_;
   JpegRowWriter writer_;
   std::vector<std::uint8_t> batch_;
-  std::size_t rowBytes_ = 0;
+  std::uint8_t* rows_[kBatch] = {};
   bool failed_ = false;
   std::string error_;
 };

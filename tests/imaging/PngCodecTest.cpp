@@ -6,6 +6,7 @@
 #include <map>
 
 #include "CodecTestHelpers.h"
+#include "PngMemoryWriter.h"
 #include "TestSupport.h"
 #include "imaging/ImageIO.h"
 #include "imaging/Quantize.h"
@@ -85,14 +86,6 @@ std::vector<int> RowFilters(const std::vector<std::uint8_t>& file, std::size_t r
   return filters;
 }
 
-struct MemWriter {
-  std::vector<std::uint8_t> out;
-};
-void MemWrite(png_structp png, png_bytep src, png_size_t n) {
-  auto* w = static_cast<MemWriter*>(png_get_io_ptr(png));
-  w->out.insert(w->out.end(), src, src + n);
-}
-void MemFlush(png_structp) {}
 
 // Writes a PNG with libpng directly from packed rows, for reader tests.
 std::vector<std::uint8_t> MakeRawPng(int w, int h, int bitDepth, int colorType,
@@ -102,14 +95,14 @@ std::vector<std::uint8_t> MakeRawPng(int w, int h, int bitDepth, int colorType,
                                      const png_color_16* trnsColor = nullptr,
                                      const png_color_16* bkgd = nullptr,
                                      bool interlace = false) {
-  MemWriter mw;
+  test::PngMemoryWriter mw;
   png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
   png_infop info = png_create_info_struct(png);
   if (setjmp(png_jmpbuf(png))) {
     png_destroy_write_struct(&png, &info);
     return {};
   }
-  png_set_write_fn(png, &mw, MemWrite, MemFlush);
+  mw.Attach(png);
   png_set_IHDR(png, info, png_uint_32(w), png_uint_32(h), bitDepth, colorType,
                interlace ? PNG_INTERLACE_ADAM7 : PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
                PNG_FILTER_TYPE_DEFAULT);

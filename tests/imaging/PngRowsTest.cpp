@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "PngMemoryWriter.h"
 #include "imaging/Image.h"
 #include "imaging/codecs/Codecs.h"
 
@@ -25,27 +26,18 @@ std::vector<std::uint8_t> Pixels(int w, int h, int channels) {
   return px;
 }
 
-struct Writer {
-  std::vector<std::uint8_t> out;
-};
-
-void Append(png_structp png, png_bytep d, png_size_t n) {
-  auto* w = static_cast<Writer*>(png_get_io_ptr(png));
-  w->out.insert(w->out.end(), d, d + n);
-}
-
 // A file written by the library with the given row filters, its data in IDAT chunks of at most
 // chunkBytes, and a comment after the image data when asked.
 std::vector<std::uint8_t> Write(const std::vector<std::uint8_t>& px, int w, int h, int channels,
                                 int filters, std::size_t chunkBytes, const char* lateComment) {
-  Writer writer;
+  test::PngMemoryWriter writer;
   png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
   png_infop info = png_create_info_struct(png);
   if (setjmp(png_jmpbuf(png))) {
     png_destroy_write_struct(&png, &info);
     return {};
   }
-  png_set_write_fn(png, &writer, Append, nullptr);
+  writer.Attach(png);
   png_set_IHDR(png, info, png_uint_32(w), png_uint_32(h), 8,
                channels == 4 ? PNG_COLOR_TYPE_RGB_ALPHA : PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE,
                PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
